@@ -6,709 +6,684 @@ namespace FTD {
 // The packed wire images of the CTP records: numbers big-endian, texts in
 // zero-padded arrays of the sizes the record types give, no gaps.
 
-const FieldLayout<CThostFtdcReqAuthenticateField>& ReqAuthenticateLayout() {
-    static const FieldLayout<CThostFtdcReqAuthenticateField> layout(
+const FieldLayout<ReqAuthenticateField>& ReqAuthenticateLayout() {
+    static const FieldLayout<ReqAuthenticateField> layout(
         88, {
-                {0, 11, &CThostFtdcReqAuthenticateField::BrokerID},
-                {11, 16, &CThostFtdcReqAuthenticateField::UserID},
-                {27, 11, &CThostFtdcReqAuthenticateField::UserProductInfo},
-                {38, 17, &CThostFtdcReqAuthenticateField::AuthCode},
-                {55, 33, &CThostFtdcReqAuthenticateField::AppID},
+                {0, 11, &ReqAuthenticateField::BrokerID},
+                {11, 16, &ReqAuthenticateField::UserID},
+                {27, 11, &ReqAuthenticateField::UserProductInfo},
+                {38, 17, &ReqAuthenticateField::AuthCode},
+                {55, 33, &ReqAuthenticateField::AppID},
             });
     return layout;
 }
 
-const FieldLayout<CThostFtdcRspAuthenticateField>& RspAuthenticateLayout() {
-    static const FieldLayout<CThostFtdcRspAuthenticateField> layout(
+const FieldLayout<RspAuthenticateField>& RspAuthenticateLayout() {
+    static const FieldLayout<RspAuthenticateField> layout(
         72, {
-                {0, 11, &CThostFtdcRspAuthenticateField::BrokerID},
-                {11, 16, &CThostFtdcRspAuthenticateField::UserID},
-                {27, 11, &CThostFtdcRspAuthenticateField::UserProductInfo},
-                {38, 33, &CThostFtdcRspAuthenticateField::AppID},
-                {71, 1, &CThostFtdcRspAuthenticateField::AppType},
+                {0, 11, &RspAuthenticateField::BrokerID},
+                {11, 16, &RspAuthenticateField::UserID},
+                {27, 11, &RspAuthenticateField::UserProductInfo},
+                {38, 33, &RspAuthenticateField::AppID},
+                {71, 1, &RspAuthenticateField::AppType},
             });
     return layout;
 }
 
-const FieldLayout<CThostFtdcUserLogoutField>& UserLogoutLayout() {
-    static const FieldLayout<CThostFtdcUserLogoutField> layout(
-        27, {
-                {0, 11, &CThostFtdcUserLogoutField::BrokerID},
-                {11, 16, &CThostFtdcUserLogoutField::UserID},
-            });
+const FieldLayout<UserLogoutField>& UserLogoutLayout() {
+    static const FieldLayout<UserLogoutField> layout(27, {
+                                                             {0, 11, &UserLogoutField::BrokerID},
+                                                             {11, 16, &UserLogoutField::UserID},
+                                                         });
     return layout;
 }
 
-const FieldLayout<CThostFtdcSettlementInfoConfirmField>& SettlementInfoConfirmLayout() {
-    static const FieldLayout<CThostFtdcSettlementInfoConfirmField> layout(
+const FieldLayout<SettlementInfoConfirmField>& SettlementInfoConfirmLayout() {
+    static const FieldLayout<SettlementInfoConfirmField> layout(
         42, {
-                {0, 11, &CThostFtdcSettlementInfoConfirmField::BrokerID},
-                {11, 13, &CThostFtdcSettlementInfoConfirmField::InvestorID},
-                {24, 9, &CThostFtdcSettlementInfoConfirmField::ConfirmDate},
-                {33, 9, &CThostFtdcSettlementInfoConfirmField::ConfirmTime},
+                {0, 11, &SettlementInfoConfirmField::BrokerID},
+                {11, 13, &SettlementInfoConfirmField::InvestorID},
+                {24, 9, &SettlementInfoConfirmField::ConfirmDate},
+                {33, 9, &SettlementInfoConfirmField::ConfirmTime},
             });
     return layout;
 }
 
-const FieldLayout<CThostFtdcQryInvestorField>& QryInvestorLayout() {
-    static const FieldLayout<CThostFtdcQryInvestorField> layout(
-        24, {
-                {0, 11, &CThostFtdcQryInvestorField::BrokerID},
-                {11, 13, &CThostFtdcQryInvestorField::InvestorID},
-            });
+const FieldLayout<QryInvestorField>& QryInvestorLayout() {
+    static const FieldLayout<QryInvestorField> layout(24, {
+                                                              {0, 11, &QryInvestorField::BrokerID},
+                                                              {11, 13, &QryInvestorField::InvestorID},
+                                                          });
     return layout;
 }
 
-const FieldLayout<CThostFtdcInvestorField>& InvestorLayout() {
-    static const FieldLayout<CThostFtdcInvestorField> layout(
-        366, {
-                 {0, 13, &CThostFtdcInvestorField::InvestorID},
-                 {13, 11, &CThostFtdcInvestorField::BrokerID},
-                 {24, 13, &CThostFtdcInvestorField::InvestorGroupID},
-                 {37, 81, &CThostFtdcInvestorField::InvestorName},
-                 {118, 1, &CThostFtdcInvestorField::IdentifiedCardType},
-                 {119, 51, &CThostFtdcInvestorField::IdentifiedCardNo},
-                 {170, 4, &CThostFtdcInvestorField::IsActive},
-                 {174, 41, &CThostFtdcInvestorField::Telephone},
-                 {215, 101, &CThostFtdcInvestorField::Address},
-                 {316, 9, &CThostFtdcInvestorField::OpenDate},
-                 {325, 41, &CThostFtdcInvestorField::Mobile},
-             });
+const FieldLayout<InvestorField>& InvestorLayout() {
+    static const FieldLayout<InvestorField> layout(366, {
+                                                            {0, 13, &InvestorField::InvestorID},
+                                                            {13, 11, &InvestorField::BrokerID},
+                                                            {24, 13, &InvestorField::InvestorGroupID},
+                                                            {37, 81, &InvestorField::InvestorName},
+                                                            {118, 1, &InvestorField::IdentifiedCardType},
+                                                            {119, 51, &InvestorField::IdentifiedCardNo},
+                                                            {170, 4, &InvestorField::IsActive},
+                                                            {174, 41, &InvestorField::Telephone},
+                                                            {215, 101, &InvestorField::Address},
+                                                            {316, 9, &InvestorField::OpenDate},
+                                                            {325, 41, &InvestorField::Mobile},
+                                                        });
     return layout;
 }
 
-const FieldLayout<CThostFtdcInputOrderField>& InputOrderLayout() {
-    static const FieldLayout<CThostFtdcInputOrderField> layout(
-        261, {
-                 {0, 11, &CThostFtdcInputOrderField::BrokerID},
-                 {11, 13, &CThostFtdcInputOrderField::InvestorID},
-                 {24, 31, &CThostFtdcInputOrderField::InstrumentID},
-                 {55, 13, &CThostFtdcInputOrderField::OrderRef},
-                 {68, 16, &CThostFtdcInputOrderField::UserID},
-                 {84, 1, &CThostFtdcInputOrderField::OrderPriceType},
-                 {85, 1, &CThostFtdcInputOrderField::Direction},
-                 {86, 5, &CThostFtdcInputOrderField::CombOffsetFlag},
-                 {91, 5, &CThostFtdcInputOrderField::CombHedgeFlag},
-                 {96, 8, &CThostFtdcInputOrderField::LimitPrice},
-                 {104, 4, &CThostFtdcInputOrderField::VolumeTotalOriginal},
-                 {108, 1, &CThostFtdcInputOrderField::TimeCondition},
-                 {109, 9, &CThostFtdcInputOrderField::GTDDate},
-                 {118, 1, &CThostFtdcInputOrderField::VolumeCondition},
-                 {119, 4, &CThostFtdcInputOrderField::MinVolume},
-                 {123, 1, &CThostFtdcInputOrderField::ContingentCondition},
-                 {124, 8, &CThostFtdcInputOrderField::StopPrice},
-                 {132, 1, &CThostFtdcInputOrderField::ForceCloseReason},
-                 {133, 4, &CThostFtdcInputOrderField::IsAutoSuspend},
-                 {137, 21, &CThostFtdcInputOrderField::BusinessUnit},
-                 {158, 4, &CThostFtdcInputOrderField::RequestID},
-                 {162, 4, &CThostFtdcInputOrderField::UserForceClose},
-                 {166, 4, &CThostFtdcInputOrderField::IsSwapOrder},
-                 {170, 9, &CThostFtdcInputOrderField::ExchangeID},
-                 {179, 17, &CThostFtdcInputOrderField::InvestUnitID},
-                 {196, 13, &CThostFtdcInputOrderField::AccountID},
-                 {209, 4, &CThostFtdcInputOrderField::CurrencyID},
-                 {213, 11, &CThostFtdcInputOrderField::ClientID},
-                 {224, 16, &CThostFtdcInputOrderField::IPAddress},
-                 {240, 21, &CThostFtdcInputOrderField::MacAddress},
-             });
+const FieldLayout<InputOrderField>& InputOrderLayout() {
+    static const FieldLayout<InputOrderField> layout(261, {
+                                                              {0, 11, &InputOrderField::BrokerID},
+                                                              {11, 13, &InputOrderField::InvestorID},
+                                                              {24, 31, &InputOrderField::InstrumentID},
+                                                              {55, 13, &InputOrderField::OrderRef},
+                                                              {68, 16, &InputOrderField::UserID},
+                                                              {84, 1, &InputOrderField::OrderPriceType},
+                                                              {85, 1, &InputOrderField::Direction},
+                                                              {86, 5, &InputOrderField::CombOffsetFlag},
+                                                              {91, 5, &InputOrderField::CombHedgeFlag},
+                                                              {96, 8, &InputOrderField::LimitPrice},
+                                                              {104, 4, &InputOrderField::VolumeTotalOriginal},
+                                                              {108, 1, &InputOrderField::TimeCondition},
+                                                              {109, 9, &InputOrderField::GTDDate},
+                                                              {118, 1, &InputOrderField::VolumeCondition},
+                                                              {119, 4, &InputOrderField::MinVolume},
+                                                              {123, 1, &InputOrderField::ContingentCondition},
+                                                              {124, 8, &InputOrderField::StopPrice},
+                                                              {132, 1, &InputOrderField::ForceCloseReason},
+                                                              {133, 4, &InputOrderField::IsAutoSuspend},
+                                                              {137, 21, &InputOrderField::BusinessUnit},
+                                                              {158, 4, &InputOrderField::RequestID},
+                                                              {162, 4, &InputOrderField::UserForceClose},
+                                                              {166, 4, &InputOrderField::IsSwapOrder},
+                                                              {170, 9, &InputOrderField::ExchangeID},
+                                                              {179, 17, &InputOrderField::InvestUnitID},
+                                                              {196, 13, &InputOrderField::AccountID},
+                                                              {209, 4, &InputOrderField::CurrencyID},
+                                                              {213, 11, &InputOrderField::ClientID},
+                                                              {224, 16, &InputOrderField::IPAddress},
+                                                              {240, 21, &InputOrderField::MacAddress},
+                                                          });
     return layout;
 }
 
-const FieldLayout<CThostFtdcInputOrderActionField>& InputOrderActionLayout() {
-    static const FieldLayout<CThostFtdcInputOrderActionField> layout(
+const FieldLayout<InputOrderActionField>& InputOrderActionLayout() {
+    static const FieldLayout<InputOrderActionField> layout(
         197, {
-                 {0, 11, &CThostFtdcInputOrderActionField::BrokerID},
-                 {11, 13, &CThostFtdcInputOrderActionField::InvestorID},
-                 {24, 4, &CThostFtdcInputOrderActionField::OrderActionRef},
-                 {28, 13, &CThostFtdcInputOrderActionField::OrderRef},
-                 {41, 4, &CThostFtdcInputOrderActionField::RequestID},
-                 {45, 4, &CThostFtdcInputOrderActionField::FrontID},
-                 {49, 4, &CThostFtdcInputOrderActionField::SessionID},
-                 {53, 9, &CThostFtdcInputOrderActionField::ExchangeID},
-                 {62, 21, &CThostFtdcInputOrderActionField::OrderSysID},
-                 {83, 1, &CThostFtdcInputOrderActionField::ActionFlag},
-                 {84, 8, &CThostFtdcInputOrderActionField::LimitPrice},
-                 {92, 4, &CThostFtdcInputOrderActionField::VolumeChange},
-                 {96, 16, &CThostFtdcInputOrderActionField::UserID},
-                 {112, 31, &CThostFtdcInputOrderActionField::InstrumentID},
-                 {143, 17, &CThostFtdcInputOrderActionField::InvestUnitID},
-                 {160, 16, &CThostFtdcInputOrderActionField::IPAddress},
-                 {176, 21, &CThostFtdcInputOrderActionField::MacAddress},
+                 {0, 11, &InputOrderActionField::BrokerID},
+                 {11, 13, &InputOrderActionField::InvestorID},
+                 {24, 4, &InputOrderActionField::OrderActionRef},
+                 {28, 13, &InputOrderActionField::OrderRef},
+                 {41, 4, &InputOrderActionField::RequestID},
+                 {45, 4, &InputOrderActionField::FrontID},
+                 {49, 4, &InputOrderActionField::SessionID},
+                 {53, 9, &InputOrderActionField::ExchangeID},
+                 {62, 21, &InputOrderActionField::OrderSysID},
+                 {83, 1, &InputOrderActionField::ActionFlag},
+                 {84, 8, &InputOrderActionField::LimitPrice},
+                 {92, 4, &InputOrderActionField::VolumeChange},
+                 {96, 16, &InputOrderActionField::UserID},
+                 {112, 31, &InputOrderActionField::InstrumentID},
+                 {143, 17, &InputOrderActionField::InvestUnitID},
+                 {160, 16, &InputOrderActionField::IPAddress},
+                 {176, 21, &InputOrderActionField::MacAddress},
              });
     return layout;
 }
 
-const FieldLayout<CThostFtdcOrderActionField>& OrderActionLayout() {
-    static const FieldLayout<CThostFtdcOrderActionField> layout(
-        242, {
-                 {0, 11, &CThostFtdcOrderActionField::BrokerID},
-                 {11, 13, &CThostFtdcOrderActionField::InvestorID},
-                 {24, 4, &CThostFtdcOrderActionField::OrderActionRef},
-                 {28, 13, &CThostFtdcOrderActionField::OrderRef},
-                 {41, 4, &CThostFtdcOrderActionField::RequestID},
-                 {45, 4, &CThostFtdcOrderActionField::FrontID},
-                 {49, 4, &CThostFtdcOrderActionField::SessionID},
-                 {53, 9, &CThostFtdcOrderActionField::ExchangeID},
-                 {62, 21, &CThostFtdcOrderActionField::OrderSysID},
-                 {83, 1, &CThostFtdcOrderActionField::ActionFlag},
-                 {84, 8, &CThostFtdcOrderActionField::LimitPrice},
-                 {92, 4, &CThostFtdcOrderActionField::VolumeChange},
-                 {96, 9, &CThostFtdcOrderActionField::ActionDate},
-                 {105, 9, &CThostFtdcOrderActionField::ActionTime},
-                 {114, 16, &CThostFtdcOrderActionField::UserID},
-                 {130, 81, &CThostFtdcOrderActionField::StatusMsg},
-                 {211, 31, &CThostFtdcOrderActionField::InstrumentID},
-             });
+const FieldLayout<OrderActionField>& OrderActionLayout() {
+    static const FieldLayout<OrderActionField> layout(242, {
+                                                               {0, 11, &OrderActionField::BrokerID},
+                                                               {11, 13, &OrderActionField::InvestorID},
+                                                               {24, 4, &OrderActionField::OrderActionRef},
+                                                               {28, 13, &OrderActionField::OrderRef},
+                                                               {41, 4, &OrderActionField::RequestID},
+                                                               {45, 4, &OrderActionField::FrontID},
+                                                               {49, 4, &OrderActionField::SessionID},
+                                                               {53, 9, &OrderActionField::ExchangeID},
+                                                               {62, 21, &OrderActionField::OrderSysID},
+                                                               {83, 1, &OrderActionField::ActionFlag},
+                                                               {84, 8, &OrderActionField::LimitPrice},
+                                                               {92, 4, &OrderActionField::VolumeChange},
+                                                               {96, 9, &OrderActionField::ActionDate},
+                                                               {105, 9, &OrderActionField::ActionTime},
+                                                               {114, 16, &OrderActionField::UserID},
+                                                               {130, 81, &OrderActionField::StatusMsg},
+                                                               {211, 31, &OrderActionField::InstrumentID},
+                                                           });
     return layout;
 }
 
-const FieldLayout<CThostFtdcOrderField>& OrderLayout() {
-    static const FieldLayout<CThostFtdcOrderField> layout(
-        635, {
-                 {0, 11, &CThostFtdcOrderField::BrokerID},
-                 {11, 13, &CThostFtdcOrderField::InvestorID},
-                 {24, 31, &CThostFtdcOrderField::InstrumentID},
-                 {55, 13, &CThostFtdcOrderField::OrderRef},
-                 {68, 16, &CThostFtdcOrderField::UserID},
-                 {84, 1, &CThostFtdcOrderField::OrderPriceType},
-                 {85, 1, &CThostFtdcOrderField::Direction},
-                 {86, 5, &CThostFtdcOrderField::CombOffsetFlag},
-                 {91, 5, &CThostFtdcOrderField::CombHedgeFlag},
-                 {96, 8, &CThostFtdcOrderField::LimitPrice},
-                 {104, 4, &CThostFtdcOrderField::VolumeTotalOriginal},
-                 {108, 1, &CThostFtdcOrderField::TimeCondition},
-                 {109, 9, &CThostFtdcOrderField::GTDDate},
-                 {118, 1, &CThostFtdcOrderField::VolumeCondition},
-                 {119, 4, &CThostFtdcOrderField::MinVolume},
-                 {123, 1, &CThostFtdcOrderField::ContingentCondition},
-                 {124, 8, &CThostFtdcOrderField::StopPrice},
-                 {132, 1, &CThostFtdcOrderField::ForceCloseReason},
-                 {133, 4, &CThostFtdcOrderField::IsAutoSuspend},
-                 {137, 21, &CThostFtdcOrderField::BusinessUnit},
-                 {158, 4, &CThostFtdcOrderField::RequestID},
-                 {162, 13, &CThostFtdcOrderField::OrderLocalID},
-                 {175, 9, &CThostFtdcOrderField::ExchangeID},
-                 {184, 11, &CThostFtdcOrderField::ParticipantID},
-                 {195, 11, &CThostFtdcOrderField::ClientID},
-                 {206, 31, &CThostFtdcOrderField::ExchangeInstID},
-                 {237, 21, &CThostFtdcOrderField::TraderID},
-                 {258, 4, &CThostFtdcOrderField::InstallID},
-                 {262, 1, &CThostFtdcOrderField::OrderSubmitStatus},
-                 {263, 4, &CThostFtdcOrderField::NotifySequence},
-                 {267, 9, &CThostFtdcOrderField::TradingDay},
-                 {276, 4, &CThostFtdcOrderField::SettlementID},
-                 {280, 21, &CThostFtdcOrderField::OrderSysID},
-                 {301, 1, &CThostFtdcOrderField::OrderSource},
-                 {302, 1, &CThostFtdcOrderField::OrderStatus},
-                 {303, 1, &CThostFtdcOrderField::OrderType},
-                 {304, 4, &CThostFtdcOrderField::VolumeTraded},
-                 {308, 4, &CThostFtdcOrderField::VolumeTotal},
-                 {312, 9, &CThostFtdcOrderField::InsertDate},
-                 {321, 9, &CThostFtdcOrderField::InsertTime},
-                 {330, 9, &CThostFtdcOrderField::ActiveTime},
-                 {339, 9, &CThostFtdcOrderField::SuspendTime},
-                 {348, 9, &CThostFtdcOrderField::UpdateTime},
-                 {357, 9, &CThostFtdcOrderField::CancelTime},
-                 {366, 21, &CThostFtdcOrderField::ActiveTraderID},
-                 {387, 11, &CThostFtdcOrderField::ClearingPartID},
-                 {398, 4, &CThostFtdcOrderField::SequenceNo},
-                 {402, 4, &CThostFtdcOrderField::FrontID},
-                 {406, 4, &CThostFtdcOrderField::SessionID},
-                 {410, 11, &CThostFtdcOrderField::UserProductInfo},
-                 {421, 81, &CThostFtdcOrderField::StatusMsg},
-                 {502, 4, &CThostFtdcOrderField::UserForceClose},
-                 {506, 16, &CThostFtdcOrderField::ActiveUserID},
-                 {522, 4, &CThostFtdcOrderField::BrokerOrderSeq},
-                 {526, 21, &CThostFtdcOrderField::RelativeOrderSysID},
-                 {547, 4, &CThostFtdcOrderField::ZCETotalTradedVolume},
-                 {551, 4, &CThostFtdcOrderField::IsSwapOrder},
-                 {555, 9, &CThostFtdcOrderField::BranchID},
-                 {564, 17, &CThostFtdcOrderField::InvestUnitID},
-                 {581, 13, &CThostFtdcOrderField::AccountID},
-                 {594, 4, &CThostFtdcOrderField::CurrencyID},
-                 {598, 16, &CThostFtdcOrderField::IPAddress},
-                 {614, 21, &CThostFtdcOrderField::MacAddress},
-             });
+const FieldLayout<OrderField>& OrderLayout() {
+    static const FieldLayout<OrderField> layout(635, {
+                                                         {0, 11, &OrderField::BrokerID},
+                                                         {11, 13, &OrderField::InvestorID},
+                                                         {24, 31, &OrderField::InstrumentID},
+                                                         {55, 13, &OrderField::OrderRef},
+                                                         {68, 16, &OrderField::UserID},
+                                                         {84, 1, &OrderField::OrderPriceType},
+                                                         {85, 1, &OrderField::Direction},
+                                                         {86, 5, &OrderField::CombOffsetFlag},
+                                                         {91, 5, &OrderField::CombHedgeFlag},
+                                                         {96, 8, &OrderField::LimitPrice},
+                                                         {104, 4, &OrderField::VolumeTotalOriginal},
+                                                         {108, 1, &OrderField::TimeCondition},
+                                                         {109, 9, &OrderField::GTDDate},
+                                                         {118, 1, &OrderField::VolumeCondition},
+                                                         {119, 4, &OrderField::MinVolume},
+                                                         {123, 1, &OrderField::ContingentCondition},
+                                                         {124, 8, &OrderField::StopPrice},
+                                                         {132, 1, &OrderField::ForceCloseReason},
+                                                         {133, 4, &OrderField::IsAutoSuspend},
+                                                         {137, 21, &OrderField::BusinessUnit},
+                                                         {158, 4, &OrderField::RequestID},
+                                                         {162, 13, &OrderField::OrderLocalID},
+                                                         {175, 9, &OrderField::ExchangeID},
+                                                         {184, 11, &OrderField::ParticipantID},
+                                                         {195, 11, &OrderField::ClientID},
+                                                         {206, 31, &OrderField::ExchangeInstID},
+                                                         {237, 21, &OrderField::TraderID},
+                                                         {258, 4, &OrderField::InstallID},
+                                                         {262, 1, &OrderField::OrderSubmitStatus},
+                                                         {263, 4, &OrderField::NotifySequence},
+                                                         {267, 9, &OrderField::TradingDay},
+                                                         {276, 4, &OrderField::SettlementID},
+                                                         {280, 21, &OrderField::OrderSysID},
+                                                         {301, 1, &OrderField::OrderSource},
+                                                         {302, 1, &OrderField::OrderStatus},
+                                                         {303, 1, &OrderField::OrderType},
+                                                         {304, 4, &OrderField::VolumeTraded},
+                                                         {308, 4, &OrderField::VolumeTotal},
+                                                         {312, 9, &OrderField::InsertDate},
+                                                         {321, 9, &OrderField::InsertTime},
+                                                         {330, 9, &OrderField::ActiveTime},
+                                                         {339, 9, &OrderField::SuspendTime},
+                                                         {348, 9, &OrderField::UpdateTime},
+                                                         {357, 9, &OrderField::CancelTime},
+                                                         {366, 21, &OrderField::ActiveTraderID},
+                                                         {387, 11, &OrderField::ClearingPartID},
+                                                         {398, 4, &OrderField::SequenceNo},
+                                                         {402, 4, &OrderField::FrontID},
+                                                         {406, 4, &OrderField::SessionID},
+                                                         {410, 11, &OrderField::UserProductInfo},
+                                                         {421, 81, &OrderField::StatusMsg},
+                                                         {502, 4, &OrderField::UserForceClose},
+                                                         {506, 16, &OrderField::ActiveUserID},
+                                                         {522, 4, &OrderField::BrokerOrderSeq},
+                                                         {526, 21, &OrderField::RelativeOrderSysID},
+                                                         {547, 4, &OrderField::ZCETotalTradedVolume},
+                                                         {551, 4, &OrderField::IsSwapOrder},
+                                                         {555, 9, &OrderField::BranchID},
+                                                         {564, 17, &OrderField::InvestUnitID},
+                                                         {581, 13, &OrderField::AccountID},
+                                                         {594, 4, &OrderField::CurrencyID},
+                                                         {598, 16, &OrderField::IPAddress},
+                                                         {614, 21, &OrderField::MacAddress},
+                                                     });
     return layout;
 }
 
-const FieldLayout<CThostFtdcTradeField>& TradeLayout() {
-    static const FieldLayout<CThostFtdcTradeField> layout(
+const FieldLayout<TradeField>& TradeLayout() {
+    static const FieldLayout<TradeField> layout(
         312, {
-                 {0, 11, &CThostFtdcTradeField::BrokerID},
-                 {11, 13, &CThostFtdcTradeField::InvestorID},
-                 {24, 31, &CThostFtdcTradeField::InstrumentID},
-                 {55, 13, &CThostFtdcTradeField::OrderRef},
-                 {68, 16, &CThostFtdcTradeField::UserID},
-                 {84, 9, &CThostFtdcTradeField::ExchangeID},
-                 {93, 21, &CThostFtdcTradeField::TradeID},
-                 {114, 1, &CThostFtdcTradeField::Direction},
-                 {115, 21, &CThostFtdcTradeField::OrderSysID},
-                 {136, 11, &CThostFtdcTradeField::ParticipantID},
-                 {147, 11, &CThostFtdcTradeField::ClientID},
-                 {158, 1, &CThostFtdcTradeField::TradingRole},
-                 {159, 31, &CThostFtdcTradeField::ExchangeInstID},
-                 {190, 1, &CThostFtdcTradeField::OffsetFlag},
-                 {191, 1, &CThostFtdcTradeField::HedgeFlag},
-                 {192, 8, &CThostFtdcTradeField::Price},
-                 {200, 4, &CThostFtdcTradeField::Volume},
-                 {204, 9, &CThostFtdcTradeField::TradeDate},
-                 {213, 9, &CThostFtdcTradeField::TradeTime},
-                 {222, 1, &CThostFtdcTradeField::TradeType},
-                 {223, 1, &CThostFtdcTradeField::PriceSource},
-                 {224, 21, &CThostFtdcTradeField::TraderID},
-                 {245, 13, &CThostFtdcTradeField::OrderLocalID},
-                 {258, 11, &CThostFtdcTradeField::ClearingPartID},
-                 {269, 21, &CThostFtdcTradeField::BusinessUnit},
-                 {290, 4, &CThostFtdcTradeField::SequenceNo},
-                 {294, 9, &CThostFtdcTradeField::TradingDay},
-                 {303, 4, &CThostFtdcTradeField::SettlementID},
-                 {307, 4, &CThostFtdcTradeField::BrokerOrderSeq},
-                 {311, 1, &CThostFtdcTradeField::TradeSource},
+                 {0, 11, &TradeField::BrokerID},         {11, 13, &TradeField::InvestorID},
+                 {24, 31, &TradeField::InstrumentID},    {55, 13, &TradeField::OrderRef},
+                 {68, 16, &TradeField::UserID},          {84, 9, &TradeField::ExchangeID},
+                 {93, 21, &TradeField::TradeID},         {114, 1, &TradeField::Direction},
+                 {115, 21, &TradeField::OrderSysID},     {136, 11, &TradeField::ParticipantID},
+                 {147, 11, &TradeField::ClientID},       {158, 1, &TradeField::TradingRole},
+                 {159, 31, &TradeField::ExchangeInstID}, {190, 1, &TradeField::OffsetFlag},
+                 {191, 1, &TradeField::HedgeFlag},       {192, 8, &TradeField::Price},
+                 {200, 4, &TradeField::Volume},          {204, 9, &TradeField::TradeDate},
+                 {213, 9, &TradeField::TradeTime},       {222, 1, &TradeField::TradeType},
+                 {223, 1, &TradeField::PriceSource},     {224, 21, &TradeField::TraderID},
+                 {245, 13, &TradeField::OrderLocalID},   {258, 11, &TradeField::ClearingPartID},
+                 {269, 21, &TradeField::BusinessUnit},   {290, 4, &TradeField::SequenceNo},
+                 {294, 9, &TradeField::TradingDay},      {303, 4, &TradeField::SettlementID},
+                 {307, 4, &TradeField::BrokerOrderSeq},  {311, 1, &TradeField::TradeSource},
              });
     return layout;
 }
 
-const FieldLayout<CThostFtdcInputExecOrderField>& InputExecOrderLayout() {
-    static const FieldLayout<CThostFtdcInputExecOrderField> layout(
+const FieldLayout<InputExecOrderField>& InputExecOrderLayout() {
+    static const FieldLayout<InputExecOrderField> layout(
         210, {
-                 {0, 11, &CThostFtdcInputExecOrderField::BrokerID},
-                 {11, 13, &CThostFtdcInputExecOrderField::InvestorID},
-                 {24, 31, &CThostFtdcInputExecOrderField::InstrumentID},
-                 {55, 13, &CThostFtdcInputExecOrderField::ExecOrderRef},
-                 {68, 16, &CThostFtdcInputExecOrderField::UserID},
-                 {84, 4, &CThostFtdcInputExecOrderField::Volume},
-                 {88, 4, &CThostFtdcInputExecOrderField::RequestID},
-                 {92, 21, &CThostFtdcInputExecOrderField::BusinessUnit},
-                 {113, 1, &CThostFtdcInputExecOrderField::OffsetFlag},
-                 {114, 1, &CThostFtdcInputExecOrderField::HedgeFlag},
-                 {115, 1, &CThostFtdcInputExecOrderField::ActionType},
-                 {116, 1, &CThostFtdcInputExecOrderField::PosiDirection},
-                 {117, 1, &CThostFtdcInputExecOrderField::ReservePositionFlag},
-                 {118, 1, &CThostFtdcInputExecOrderField::CloseFlag},
-                 {119, 9, &CThostFtdcInputExecOrderField::ExchangeID},
-                 {128, 17, &CThostFtdcInputExecOrderField::InvestUnitID},
-                 {145, 13, &CThostFtdcInputExecOrderField::AccountID},
-                 {158, 4, &CThostFtdcInputExecOrderField::CurrencyID},
-                 {162, 11, &CThostFtdcInputExecOrderField::ClientID},
-                 {173, 16, &CThostFtdcInputExecOrderField::IPAddress},
-                 {189, 21, &CThostFtdcInputExecOrderField::MacAddress},
+                 {0, 11, &InputExecOrderField::BrokerID},
+                 {11, 13, &InputExecOrderField::InvestorID},
+                 {24, 31, &InputExecOrderField::InstrumentID},
+                 {55, 13, &InputExecOrderField::ExecOrderRef},
+                 {68, 16, &InputExecOrderField::UserID},
+                 {84, 4, &InputExecOrderField::Volume},
+                 {88, 4, &InputExecOrderField::RequestID},
+                 {92, 21, &InputExecOrderField::BusinessUnit},
+                 {113, 1, &InputExecOrderField::OffsetFlag},
+                 {114, 1, &InputExecOrderField::HedgeFlag},
+                 {115, 1, &InputExecOrderField::ActionType},
+                 {116, 1, &InputExecOrderField::PosiDirection},
+                 {117, 1, &InputExecOrderField::ReservePositionFlag},
+                 {118, 1, &InputExecOrderField::CloseFlag},
+                 {119, 9, &InputExecOrderField::ExchangeID},
+                 {128, 17, &InputExecOrderField::InvestUnitID},
+                 {145, 13, &InputExecOrderField::AccountID},
+                 {158, 4, &InputExecOrderField::CurrencyID},
+                 {162, 11, &InputExecOrderField::ClientID},
+                 {173, 16, &InputExecOrderField::IPAddress},
+                 {189, 21, &InputExecOrderField::MacAddress},
              });
     return layout;
 }
 
-const FieldLayout<CThostFtdcInputExecOrderActionField>& InputExecOrderActionLayout() {
-    static const FieldLayout<CThostFtdcInputExecOrderActionField> layout(
+const FieldLayout<InputExecOrderActionField>& InputExecOrderActionLayout() {
+    static const FieldLayout<InputExecOrderActionField> layout(
         131, {
-                 {0, 11, &CThostFtdcInputExecOrderActionField::BrokerID},
-                 {11, 13, &CThostFtdcInputExecOrderActionField::InvestorID},
-                 {24, 4, &CThostFtdcInputExecOrderActionField::ExecOrderActionRef},
-                 {28, 13, &CThostFtdcInputExecOrderActionField::ExecOrderRef},
-                 {41, 4, &CThostFtdcInputExecOrderActionField::RequestID},
-                 {45, 4, &CThostFtdcInputExecOrderActionField::FrontID},
-                 {49, 4, &CThostFtdcInputExecOrderActionField::SessionID},
-                 {53, 9, &CThostFtdcInputExecOrderActionField::ExchangeID},
-                 {62, 21, &CThostFtdcInputExecOrderActionField::ExecOrderSysID},
-                 {83, 1, &CThostFtdcInputExecOrderActionField::ActionFlag},
-                 {84, 16, &CThostFtdcInputExecOrderActionField::UserID},
-                 {100, 31, &CThostFtdcInputExecOrderActionField::InstrumentID},
+                 {0, 11, &InputExecOrderActionField::BrokerID},
+                 {11, 13, &InputExecOrderActionField::InvestorID},
+                 {24, 4, &InputExecOrderActionField::ExecOrderActionRef},
+                 {28, 13, &InputExecOrderActionField::ExecOrderRef},
+                 {41, 4, &InputExecOrderActionField::RequestID},
+                 {45, 4, &InputExecOrderActionField::FrontID},
+                 {49, 4, &InputExecOrderActionField::SessionID},
+                 {53, 9, &InputExecOrderActionField::ExchangeID},
+                 {62, 21, &InputExecOrderActionField::ExecOrderSysID},
+                 {83, 1, &InputExecOrderActionField::ActionFlag},
+                 {84, 16, &InputExecOrderActionField::UserID},
+                 {100, 31, &InputExecOrderActionField::InstrumentID},
              });
     return layout;
 }
 
-const FieldLayout<CThostFtdcExecOrderField>& ExecOrderLayout() {
-    static const FieldLayout<CThostFtdcExecOrderField> layout(
-        501, {
-                 {0, 11, &CThostFtdcExecOrderField::BrokerID},
-                 {11, 13, &CThostFtdcExecOrderField::InvestorID},
-                 {24, 31, &CThostFtdcExecOrderField::InstrumentID},
-                 {55, 13, &CThostFtdcExecOrderField::ExecOrderRef},
-                 {68, 16, &CThostFtdcExecOrderField::UserID},
-                 {84, 4, &CThostFtdcExecOrderField::Volume},
-                 {88, 4, &CThostFtdcExecOrderField::RequestID},
-                 {92, 21, &CThostFtdcExecOrderField::BusinessUnit},
-                 {113, 1, &CThostFtdcExecOrderField::OffsetFlag},
-                 {114, 1, &CThostFtdcExecOrderField::HedgeFlag},
-                 {115, 1, &CThostFtdcExecOrderField::ActionType},
-                 {116, 1, &CThostFtdcExecOrderField::PosiDirection},
-                 {117, 1, &CThostFtdcExecOrderField::ReservePositionFlag},
-                 {118, 1, &CThostFtdcExecOrderField::CloseFlag},
-                 {119, 13, &CThostFtdcExecOrderField::ExecOrderLocalID},
-                 {132, 9, &CThostFtdcExecOrderField::ExchangeID},
-                 {141, 11, &CThostFtdcExecOrderField::ParticipantID},
-                 {152, 11, &CThostFtdcExecOrderField::ClientID},
-                 {163, 31, &CThostFtdcExecOrderField::ExchangeInstID},
-                 {194, 21, &CThostFtdcExecOrderField::TraderID},
-                 {215, 4, &CThostFtdcExecOrderField::InstallID},
-                 {219, 1, &CThostFtdcExecOrderField::OrderSubmitStatus},
-                 {220, 4, &CThostFtdcExecOrderField::NotifySequence},
-                 {224, 9, &CThostFtdcExecOrderField::TradingDay},
-                 {233, 4, &CThostFtdcExecOrderField::SettlementID},
-                 {237, 21, &CThostFtdcExecOrderField::ExecOrderSysID},
-                 {258, 9, &CThostFtdcExecOrderField::InsertDate},
-                 {267, 9, &CThostFtdcExecOrderField::InsertTime},
-                 {276, 9, &CThostFtdcExecOrderField::CancelTime},
-                 {285, 1, &CThostFtdcExecOrderField::ExecResult},
-                 {286, 11, &CThostFtdcExecOrderField::ClearingPartID},
-                 {297, 4, &CThostFtdcExecOrderField::SequenceNo},
-                 {301, 4, &CThostFtdcExecOrderField::FrontID},
-                 {305, 4, &CThostFtdcExecOrderField::SessionID},
-                 {309, 11, &CThostFtdcExecOrderField::UserProductInfo},
-                 {320, 81, &CThostFtdcExecOrderField::StatusMsg},
-                 {401, 16, &CThostFtdcExecOrderField::ActiveUserID},
-                 {417, 4, &CThostFtdcExecOrderField::BrokerExecOrderSeq},
-                 {421, 9, &CThostFtdcExecOrderField::BranchID},
-                 {430, 17, &CThostFtdcExecOrderField::InvestUnitID},
-                 {447, 13, &CThostFtdcExecOrderField::AccountID},
-                 {460, 4, &CThostFtdcExecOrderField::CurrencyID},
-                 {464, 16, &CThostFtdcExecOrderField::IPAddress},
-                 {480, 21, &CThostFtdcExecOrderField::MacAddress},
-             });
+const FieldLayout<ExecOrderField>& ExecOrderLayout() {
+    static const FieldLayout<ExecOrderField> layout(501, {
+                                                             {0, 11, &ExecOrderField::BrokerID},
+                                                             {11, 13, &ExecOrderField::InvestorID},
+                                                             {24, 31, &ExecOrderField::InstrumentID},
+                                                             {55, 13, &ExecOrderField::ExecOrderRef},
+                                                             {68, 16, &ExecOrderField::UserID},
+                                                             {84, 4, &ExecOrderField::Volume},
+                                                             {88, 4, &ExecOrderField::RequestID},
+                                                             {92, 21, &ExecOrderField::BusinessUnit},
+                                                             {113, 1, &ExecOrderField::OffsetFlag},
+                                                             {114, 1, &ExecOrderField::HedgeFlag},
+                                                             {115, 1, &ExecOrderField::ActionType},
+                                                             {116, 1, &ExecOrderField::PosiDirection},
+                                                             {117, 1, &ExecOrderField::ReservePositionFlag},
+                                                             {118, 1, &ExecOrderField::CloseFlag},
+                                                             {119, 13, &ExecOrderField::ExecOrderLocalID},
+                                                             {132, 9, &ExecOrderField::ExchangeID},
+                                                             {141, 11, &ExecOrderField::ParticipantID},
+                                                             {152, 11, &ExecOrderField::ClientID},
+                                                             {163, 31, &ExecOrderField::ExchangeInstID},
+                                                             {194, 21, &ExecOrderField::TraderID},
+                                                             {215, 4, &ExecOrderField::InstallID},
+                                                             {219, 1, &ExecOrderField::OrderSubmitStatus},
+                                                             {220, 4, &ExecOrderField::NotifySequence},
+                                                             {224, 9, &ExecOrderField::TradingDay},
+                                                             {233, 4, &ExecOrderField::SettlementID},
+                                                             {237, 21, &ExecOrderField::ExecOrderSysID},
+                                                             {258, 9, &ExecOrderField::InsertDate},
+                                                             {267, 9, &ExecOrderField::InsertTime},
+                                                             {276, 9, &ExecOrderField::CancelTime},
+                                                             {285, 1, &ExecOrderField::ExecResult},
+                                                             {286, 11, &ExecOrderField::ClearingPartID},
+                                                             {297, 4, &ExecOrderField::SequenceNo},
+                                                             {301, 4, &ExecOrderField::FrontID},
+                                                             {305, 4, &ExecOrderField::SessionID},
+                                                             {309, 11, &ExecOrderField::UserProductInfo},
+                                                             {320, 81, &ExecOrderField::StatusMsg},
+                                                             {401, 16, &ExecOrderField::ActiveUserID},
+                                                             {417, 4, &ExecOrderField::BrokerExecOrderSeq},
+                                                             {421, 9, &ExecOrderField::BranchID},
+                                                             {430, 17, &ExecOrderField::InvestUnitID},
+                                                             {447, 13, &ExecOrderField::AccountID},
+                                                             {460, 4, &ExecOrderField::CurrencyID},
+                                                             {464, 16, &ExecOrderField::IPAddress},
+                                                             {480, 21, &ExecOrderField::MacAddress},
+                                                         });
     return layout;
 }
 
-const FieldLayout<CThostFtdcInvestorPositionField>& InvestorPositionLayout() {
-    static const FieldLayout<CThostFtdcInvestorPositionField> layout(
+const FieldLayout<InvestorPositionField>& InvestorPositionLayout() {
+    static const FieldLayout<InvestorPositionField> layout(
         303, {
-                 {0, 31, &CThostFtdcInvestorPositionField::InstrumentID},
-                 {31, 11, &CThostFtdcInvestorPositionField::BrokerID},
-                 {42, 13, &CThostFtdcInvestorPositionField::InvestorID},
-                 {55, 1, &CThostFtdcInvestorPositionField::PosiDirection},
-                 {56, 1, &CThostFtdcInvestorPositionField::HedgeFlag},
-                 {57, 1, &CThostFtdcInvestorPositionField::PositionDate},
-                 {58, 4, &CThostFtdcInvestorPositionField::YdPosition},
-                 {62, 4, &CThostFtdcInvestorPositionField::Position},
-                 {66, 4, &CThostFtdcInvestorPositionField::LongFrozen},
-                 {70, 4, &CThostFtdcInvestorPositionField::ShortFrozen},
-                 {74, 8, &CThostFtdcInvestorPositionField::LongFrozenAmount},
-                 {82, 8, &CThostFtdcInvestorPositionField::ShortFrozenAmount},
-                 {90, 4, &CThostFtdcInvestorPositionField::OpenVolume},
-                 {94, 4, &CThostFtdcInvestorPositionField::CloseVolume},
-                 {98, 8, &CThostFtdcInvestorPositionField::OpenAmount},
-                 {106, 8, &CThostFtdcInvestorPositionField::CloseAmount},
-                 {114, 8, &CThostFtdcInvestorPositionField::PositionCost},
-                 {122, 8, &CThostFtdcInvestorPositionField::PreMargin},
-                 {130, 8, &CThostFtdcInvestorPositionField::UseMargin},
-                 {138, 8, &CThostFtdcInvestorPositionField::FrozenMargin},
-                 {146, 8, &CThostFtdcInvestorPositionField::FrozenCash},
-                 {154, 8, &CThostFtdcInvestorPositionField::FrozenCommission},
-                 {162, 8, &CThostFtdcInvestorPositionField::CashIn},
-                 {170, 8, &CThostFtdcInvestorPositionField::Commission},
-                 {178, 8, &CThostFtdcInvestorPositionField::CloseProfit},
-                 {186, 8, &CThostFtdcInvestorPositionField::PositionProfit},
-                 {194, 8, &CThostFtdcInvestorPositionField::PreSettlementPrice},
-                 {202, 8, &CThostFtdcInvestorPositionField::SettlementPrice},
-                 {210, 9, &CThostFtdcInvestorPositionField::TradingDay},
-                 {219, 4, &CThostFtdcInvestorPositionField::SettlementID},
-                 {223, 8, &CThostFtdcInvestorPositionField::OpenCost},
-                 {231, 8, &CThostFtdcInvestorPositionField::ExchangeMargin},
-                 {239, 4, &CThostFtdcInvestorPositionField::CombPosition},
-                 {243, 4, &CThostFtdcInvestorPositionField::CombLongFrozen},
-                 {247, 4, &CThostFtdcInvestorPositionField::CombShortFrozen},
-                 {251, 8, &CThostFtdcInvestorPositionField::CloseProfitByDate},
-                 {259, 8, &CThostFtdcInvestorPositionField::CloseProfitByTrade},
-                 {267, 4, &CThostFtdcInvestorPositionField::TodayPosition},
-                 {271, 8, &CThostFtdcInvestorPositionField::MarginRateByMoney},
-                 {279, 8, &CThostFtdcInvestorPositionField::MarginRateByVolume},
-                 {287, 4, &CThostFtdcInvestorPositionField::StrikeFrozen},
-                 {291, 8, &CThostFtdcInvestorPositionField::StrikeFrozenAmount},
-                 {299, 4, &CThostFtdcInvestorPositionField::AbandonFrozen},
+                 {0, 31, &InvestorPositionField::InstrumentID},
+                 {31, 11, &InvestorPositionField::BrokerID},
+                 {42, 13, &InvestorPositionField::InvestorID},
+                 {55, 1, &InvestorPositionField::PosiDirection},
+                 {56, 1, &InvestorPositionField::HedgeFlag},
+                 {57, 1, &InvestorPositionField::PositionDate},
+                 {58, 4, &InvestorPositionField::YdPosition},
+                 {62, 4, &InvestorPositionField::Position},
+                 {66, 4, &InvestorPositionField::LongFrozen},
+                 {70, 4, &InvestorPositionField::ShortFrozen},
+                 {74, 8, &InvestorPositionField::LongFrozenAmount},
+                 {82, 8, &InvestorPositionField::ShortFrozenAmount},
+                 {90, 4, &InvestorPositionField::OpenVolume},
+                 {94, 4, &InvestorPositionField::CloseVolume},
+                 {98, 8, &InvestorPositionField::OpenAmount},
+                 {106, 8, &InvestorPositionField::CloseAmount},
+                 {114, 8, &InvestorPositionField::PositionCost},
+                 {122, 8, &InvestorPositionField::PreMargin},
+                 {130, 8, &InvestorPositionField::UseMargin},
+                 {138, 8, &InvestorPositionField::FrozenMargin},
+                 {146, 8, &InvestorPositionField::FrozenCash},
+                 {154, 8, &InvestorPositionField::FrozenCommission},
+                 {162, 8, &InvestorPositionField::CashIn},
+                 {170, 8, &InvestorPositionField::Commission},
+                 {178, 8, &InvestorPositionField::CloseProfit},
+                 {186, 8, &InvestorPositionField::PositionProfit},
+                 {194, 8, &InvestorPositionField::PreSettlementPrice},
+                 {202, 8, &InvestorPositionField::SettlementPrice},
+                 {210, 9, &InvestorPositionField::TradingDay},
+                 {219, 4, &InvestorPositionField::SettlementID},
+                 {223, 8, &InvestorPositionField::OpenCost},
+                 {231, 8, &InvestorPositionField::ExchangeMargin},
+                 {239, 4, &InvestorPositionField::CombPosition},
+                 {243, 4, &InvestorPositionField::CombLongFrozen},
+                 {247, 4, &InvestorPositionField::CombShortFrozen},
+                 {251, 8, &InvestorPositionField::CloseProfitByDate},
+                 {259, 8, &InvestorPositionField::CloseProfitByTrade},
+                 {267, 4, &InvestorPositionField::TodayPosition},
+                 {271, 8, &InvestorPositionField::MarginRateByMoney},
+                 {279, 8, &InvestorPositionField::MarginRateByVolume},
+                 {287, 4, &InvestorPositionField::StrikeFrozen},
+                 {291, 8, &InvestorPositionField::StrikeFrozenAmount},
+                 {299, 4, &InvestorPositionField::AbandonFrozen},
              });
     return layout;
 }
 
-const FieldLayout<CThostFtdcTradingAccountField>& TradingAccountLayout() {
-    static const FieldLayout<CThostFtdcTradingAccountField> layout(
+const FieldLayout<TradingAccountField>& TradingAccountLayout() {
+    static const FieldLayout<TradingAccountField> layout(
         369, {
-                 {0, 11, &CThostFtdcTradingAccountField::BrokerID},
-                 {11, 13, &CThostFtdcTradingAccountField::AccountID},
-                 {24, 8, &CThostFtdcTradingAccountField::PreMortgage},
-                 {32, 8, &CThostFtdcTradingAccountField::PreCredit},
-                 {40, 8, &CThostFtdcTradingAccountField::PreDeposit},
-                 {48, 8, &CThostFtdcTradingAccountField::PreBalance},
-                 {56, 8, &CThostFtdcTradingAccountField::PreMargin},
-                 {64, 8, &CThostFtdcTradingAccountField::InterestBase},
-                 {72, 8, &CThostFtdcTradingAccountField::Interest},
-                 {80, 8, &CThostFtdcTradingAccountField::Deposit},
-                 {88, 8, &CThostFtdcTradingAccountField::Withdraw},
-                 {96, 8, &CThostFtdcTradingAccountField::FrozenMargin},
-                 {104, 8, &CThostFtdcTradingAccountField::FrozenCash},
-                 {112, 8, &CThostFtdcTradingAccountField::FrozenCommission},
-                 {120, 8, &CThostFtdcTradingAccountField::CurrMargin},
-                 {128, 8, &CThostFtdcTradingAccountField::CashIn},
-                 {136, 8, &CThostFtdcTradingAccountField::Commission},
-                 {144, 8, &CThostFtdcTradingAccountField::CloseProfit},
-                 {152, 8, &CThostFtdcTradingAccountField::PositionProfit},
-                 {160, 8, &CThostFtdcTradingAccountField::Balance},
-                 {168, 8, &CThostFtdcTradingAccountField::Available},
-                 {176, 8, &CThostFtdcTradingAccountField::WithdrawQuota},
-                 {184, 8, &CThostFtdcTradingAccountField::Reserve},
-                 {192, 9, &CThostFtdcTradingAccountField::TradingDay},
-                 {201, 4, &CThostFtdcTradingAccountField::SettlementID},
-                 {205, 8, &CThostFtdcTradingAccountField::Credit},
-                 {213, 8, &CThostFtdcTradingAccountField::Mortgage},
-                 {221, 8, &CThostFtdcTradingAccountField::ExchangeMargin},
-                 {229, 8, &CThostFtdcTradingAccountField::DeliveryMargin},
-                 {237, 8, &CThostFtdcTradingAccountField::ExchangeDeliveryMargin},
-                 {245, 8, &CThostFtdcTradingAccountField::ReserveBalance},
-                 {253, 4, &CThostFtdcTradingAccountField::CurrencyID},
-                 {257, 8, &CThostFtdcTradingAccountField::PreFundMortgageIn},
-                 {265, 8, &CThostFtdcTradingAccountField::PreFundMortgageOut},
-                 {273, 8, &CThostFtdcTradingAccountField::FundMortgageIn},
-                 {281, 8, &CThostFtdcTradingAccountField::FundMortgageOut},
-                 {289, 8, &CThostFtdcTradingAccountField::FundMortgageAvailable},
-                 {297, 8, &CThostFtdcTradingAccountField::MortgageableFund},
-                 {305, 8, &CThostFtdcTradingAccountField::SpecProductMargin},
-                 {313, 8, &CThostFtdcTradingAccountField::SpecProductFrozenMargin},
-                 {321, 8, &CThostFtdcTradingAccountField::SpecProductCommission},
-                 {329, 8, &CThostFtdcTradingAccountField::SpecProductFrozenCommission},
-                 {337, 8, &CThostFtdcTradingAccountField::SpecProductPositionProfit},
-                 {345, 8, &CThostFtdcTradingAccountField::SpecProductCloseProfit},
-                 {353, 8, &CThostFtdcTradingAccountField::SpecProductPositionProfitByAlg},
-                 {361, 8, &CThostFtdcTradingAccountField::SpecProductExchangeMargin},
+                 {0, 11, &TradingAccountField::BrokerID},
+                 {11, 13, &TradingAccountField::AccountID},
+                 {24, 8, &TradingAccountField::PreMortgage},
+                 {32, 8, &TradingAccountField::PreCredit},
+                 {40, 8, &TradingAccountField::PreDeposit},
+                 {48, 8, &TradingAccountField::PreBalance},
+                 {56, 8, &TradingAccountField::PreMargin},
+                 {64, 8, &TradingAccountField::InterestBase},
+                 {72, 8, &TradingAccountField::Interest},
+                 {80, 8, &TradingAccountField::Deposit},
+                 {88, 8, &TradingAccountField::Withdraw},
+                 {96, 8, &TradingAccountField::FrozenMargin},
+                 {104, 8, &TradingAccountField::FrozenCash},
+                 {112, 8, &TradingAccountField::FrozenCommission},
+                 {120, 8, &TradingAccountField::CurrMargin},
+                 {128, 8, &TradingAccountField::CashIn},
+                 {136, 8, &TradingAccountField::Commission},
+                 {144, 8, &TradingAccountField::CloseProfit},
+                 {152, 8, &TradingAccountField::PositionProfit},
+                 {160, 8, &TradingAccountField::Balance},
+                 {168, 8, &TradingAccountField::Available},
+                 {176, 8, &TradingAccountField::WithdrawQuota},
+                 {184, 8, &TradingAccountField::Reserve},
+                 {192, 9, &TradingAccountField::TradingDay},
+                 {201, 4, &TradingAccountField::SettlementID},
+                 {205, 8, &TradingAccountField::Credit},
+                 {213, 8, &TradingAccountField::Mortgage},
+                 {221, 8, &TradingAccountField::ExchangeMargin},
+                 {229, 8, &TradingAccountField::DeliveryMargin},
+                 {237, 8, &TradingAccountField::ExchangeDeliveryMargin},
+                 {245, 8, &TradingAccountField::ReserveBalance},
+                 {253, 4, &TradingAccountField::CurrencyID},
+                 {257, 8, &TradingAccountField::PreFundMortgageIn},
+                 {265, 8, &TradingAccountField::PreFundMortgageOut},
+                 {273, 8, &TradingAccountField::FundMortgageIn},
+                 {281, 8, &TradingAccountField::FundMortgageOut},
+                 {289, 8, &TradingAccountField::FundMortgageAvailable},
+                 {297, 8, &TradingAccountField::MortgageableFund},
+                 {305, 8, &TradingAccountField::SpecProductMargin},
+                 {313, 8, &TradingAccountField::SpecProductFrozenMargin},
+                 {321, 8, &TradingAccountField::SpecProductCommission},
+                 {329, 8, &TradingAccountField::SpecProductFrozenCommission},
+                 {337, 8, &TradingAccountField::SpecProductPositionProfit},
+                 {345, 8, &TradingAccountField::SpecProductCloseProfit},
+                 {353, 8, &TradingAccountField::SpecProductPositionProfitByAlg},
+                 {361, 8, &TradingAccountField::SpecProductExchangeMargin},
              });
     return layout;
 }
 
-const FieldLayout<CThostFtdcInstrumentField>& InstrumentLayout() {
-    static const FieldLayout<CThostFtdcInstrumentField> layout(
-        278, {
-                 {0, 31, &CThostFtdcInstrumentField::InstrumentID},
-                 {31, 9, &CThostFtdcInstrumentField::ExchangeID},
-                 {40, 21, &CThostFtdcInstrumentField::InstrumentName},
-                 {61, 31, &CThostFtdcInstrumentField::ExchangeInstID},
-                 {92, 31, &CThostFtdcInstrumentField::ProductID},
-                 {123, 1, &CThostFtdcInstrumentField::ProductClass},
-                 {124, 4, &CThostFtdcInstrumentField::DeliveryYear},
-                 {128, 4, &CThostFtdcInstrumentField::DeliveryMonth},
-                 {132, 4, &CThostFtdcInstrumentField::MaxMarketOrderVolume},
-                 {136, 4, &CThostFtdcInstrumentField::MinMarketOrderVolume},
-                 {140, 4, &CThostFtdcInstrumentField::MaxLimitOrderVolume},
-                 {144, 4, &CThostFtdcInstrumentField::MinLimitOrderVolume},
-                 {148, 4, &CThostFtdcInstrumentField::VolumeMultiple},
-                 {152, 8, &CThostFtdcInstrumentField::PriceTick},
-                 {160, 9, &CThostFtdcInstrumentField::CreateDate},
-                 {169, 9, &CThostFtdcInstrumentField::OpenDate},
-                 {178, 9, &CThostFtdcInstrumentField::ExpireDate},
-                 {187, 9, &CThostFtdcInstrumentField::StartDelivDate},
-                 {196, 9, &CThostFtdcInstrumentField::EndDelivDate},
-                 {205, 1, &CThostFtdcInstrumentField::InstLifePhase},
-                 {206, 4, &CThostFtdcInstrumentField::IsTrading},
-                 {210, 1, &CThostFtdcInstrumentField::PositionType},
-                 {211, 1, &CThostFtdcInstrumentField::PositionDateType},
-                 {212, 8, &CThostFtdcInstrumentField::LongMarginRatio},
-                 {220, 8, &CThostFtdcInstrumentField::ShortMarginRatio},
-                 {228, 1, &CThostFtdcInstrumentField::MaxMarginSideAlgorithm},
-                 {229, 31, &CThostFtdcInstrumentField::UnderlyingInstrID},
-                 {260, 8, &CThostFtdcInstrumentField::StrikePrice},
-                 {268, 1, &CThostFtdcInstrumentField::OptionsType},
-                 {269, 8, &CThostFtdcInstrumentField::UnderlyingMultiple},
-                 {277, 1, &CThostFtdcInstrumentField::CombinationType},
-             });
+const FieldLayout<InstrumentField>& InstrumentLayout() {
+    static const FieldLayout<InstrumentField> layout(278,
+                                                     {
+                                                         {0, 31, &InstrumentField::InstrumentID},
+                                                         {31, 9, &InstrumentField::ExchangeID},
+                                                         {40, 21, &InstrumentField::InstrumentName},
+                                                         {61, 31, &InstrumentField::ExchangeInstID},
+                                                         {92, 31, &InstrumentField::ProductID},
+                                                         {123, 1, &InstrumentField::ProductClass},
+                                                         {124, 4, &InstrumentField::DeliveryYear},
+                                                         {128, 4, &InstrumentField::DeliveryMonth},
+                                                         {132, 4, &InstrumentField::MaxMarketOrderVolume},
+                                                         {136, 4, &InstrumentField::MinMarketOrderVolume},
+                                                         {140, 4, &InstrumentField::MaxLimitOrderVolume},
+                                                         {144, 4, &InstrumentField::MinLimitOrderVolume},
+                                                         {148, 4, &InstrumentField::VolumeMultiple},
+                                                         {152, 8, &InstrumentField::PriceTick},
+                                                         {160, 9, &InstrumentField::CreateDate},
+                                                         {169, 9, &InstrumentField::OpenDate},
+                                                         {178, 9, &InstrumentField::ExpireDate},
+                                                         {187, 9, &InstrumentField::StartDelivDate},
+                                                         {196, 9, &InstrumentField::EndDelivDate},
+                                                         {205, 1, &InstrumentField::InstLifePhase},
+                                                         {206, 4, &InstrumentField::IsTrading},
+                                                         {210, 1, &InstrumentField::PositionType},
+                                                         {211, 1, &InstrumentField::PositionDateType},
+                                                         {212, 8, &InstrumentField::LongMarginRatio},
+                                                         {220, 8, &InstrumentField::ShortMarginRatio},
+                                                         {228, 1, &InstrumentField::MaxMarginSideAlgorithm},
+                                                         {229, 31, &InstrumentField::UnderlyingInstrID},
+                                                         {260, 8, &InstrumentField::StrikePrice},
+                                                         {268, 1, &InstrumentField::OptionsType},
+                                                         {269, 8, &InstrumentField::UnderlyingMultiple},
+                                                         {277, 1, &InstrumentField::CombinationType},
+                                                     });
     return layout;
 }
 
-const FieldLayout<CThostFtdcInstrumentMarginRateField>& InstrumentMarginRateLayout() {
-    static const FieldLayout<CThostFtdcInstrumentMarginRateField> layout(
+const FieldLayout<InstrumentMarginRateField>& InstrumentMarginRateLayout() {
+    static const FieldLayout<InstrumentMarginRateField> layout(
         93, {
-                {0, 31, &CThostFtdcInstrumentMarginRateField::InstrumentID},
-                {31, 1, &CThostFtdcInstrumentMarginRateField::InvestorRange},
-                {32, 11, &CThostFtdcInstrumentMarginRateField::BrokerID},
-                {43, 13, &CThostFtdcInstrumentMarginRateField::InvestorID},
-                {56, 1, &CThostFtdcInstrumentMarginRateField::HedgeFlag},
-                {57, 8, &CThostFtdcInstrumentMarginRateField::LongMarginRatioByMoney},
-                {65, 8, &CThostFtdcInstrumentMarginRateField::LongMarginRatioByVolume},
-                {73, 8, &CThostFtdcInstrumentMarginRateField::ShortMarginRatioByMoney},
-                {81, 8, &CThostFtdcInstrumentMarginRateField::ShortMarginRatioByVolume},
-                {89, 4, &CThostFtdcInstrumentMarginRateField::IsRelative},
+                {0, 31, &InstrumentMarginRateField::InstrumentID},
+                {31, 1, &InstrumentMarginRateField::InvestorRange},
+                {32, 11, &InstrumentMarginRateField::BrokerID},
+                {43, 13, &InstrumentMarginRateField::InvestorID},
+                {56, 1, &InstrumentMarginRateField::HedgeFlag},
+                {57, 8, &InstrumentMarginRateField::LongMarginRatioByMoney},
+                {65, 8, &InstrumentMarginRateField::LongMarginRatioByVolume},
+                {73, 8, &InstrumentMarginRateField::ShortMarginRatioByMoney},
+                {81, 8, &InstrumentMarginRateField::ShortMarginRatioByVolume},
+                {89, 4, &InstrumentMarginRateField::IsRelative},
             });
     return layout;
 }
 
-const FieldLayout<CThostFtdcInstrumentCommissionRateField>& InstrumentCommissionRateLayout() {
-    static const FieldLayout<CThostFtdcInstrumentCommissionRateField> layout(
+const FieldLayout<InstrumentCommissionRateField>& InstrumentCommissionRateLayout() {
+    static const FieldLayout<InstrumentCommissionRateField> layout(
         104, {
-                 {0, 31, &CThostFtdcInstrumentCommissionRateField::InstrumentID},
-                 {31, 1, &CThostFtdcInstrumentCommissionRateField::InvestorRange},
-                 {32, 11, &CThostFtdcInstrumentCommissionRateField::BrokerID},
-                 {43, 13, &CThostFtdcInstrumentCommissionRateField::InvestorID},
-                 {56, 8, &CThostFtdcInstrumentCommissionRateField::OpenRatioByMoney},
-                 {64, 8, &CThostFtdcInstrumentCommissionRateField::OpenRatioByVolume},
-                 {72, 8, &CThostFtdcInstrumentCommissionRateField::CloseRatioByMoney},
-                 {80, 8, &CThostFtdcInstrumentCommissionRateField::CloseRatioByVolume},
-                 {88, 8, &CThostFtdcInstrumentCommissionRateField::CloseTodayRatioByMoney},
-                 {96, 8, &CThostFtdcInstrumentCommissionRateField::CloseTodayRatioByVolume},
+                 {0, 31, &InstrumentCommissionRateField::InstrumentID},
+                 {31, 1, &InstrumentCommissionRateField::InvestorRange},
+                 {32, 11, &InstrumentCommissionRateField::BrokerID},
+                 {43, 13, &InstrumentCommissionRateField::InvestorID},
+                 {56, 8, &InstrumentCommissionRateField::OpenRatioByMoney},
+                 {64, 8, &InstrumentCommissionRateField::OpenRatioByVolume},
+                 {72, 8, &InstrumentCommissionRateField::CloseRatioByMoney},
+                 {80, 8, &InstrumentCommissionRateField::CloseRatioByVolume},
+                 {88, 8, &InstrumentCommissionRateField::CloseTodayRatioByMoney},
+                 {96, 8, &InstrumentCommissionRateField::CloseTodayRatioByVolume},
              });
     return layout;
 }
 
-const FieldLayout<CThostFtdcInstrumentStatusField>& InstrumentStatusLayout() {
-    static const FieldLayout<CThostFtdcInstrumentStatusField> layout(
+const FieldLayout<InstrumentStatusField>& InstrumentStatusLayout() {
+    static const FieldLayout<InstrumentStatusField> layout(
         95, {
-                {0, 9, &CThostFtdcInstrumentStatusField::ExchangeID},
-                {9, 31, &CThostFtdcInstrumentStatusField::ExchangeInstID},
-                {40, 9, &CThostFtdcInstrumentStatusField::SettlementGroupID},
-                {49, 31, &CThostFtdcInstrumentStatusField::InstrumentID},
-                {80, 1, &CThostFtdcInstrumentStatusField::InstrumentStatus},
-                {81, 4, &CThostFtdcInstrumentStatusField::TradingSegmentSN},
-                {85, 9, &CThostFtdcInstrumentStatusField::EnterTime},
-                {94, 1, &CThostFtdcInstrumentStatusField::EnterReason},
+                {0, 9, &InstrumentStatusField::ExchangeID},
+                {9, 31, &InstrumentStatusField::ExchangeInstID},
+                {40, 9, &InstrumentStatusField::SettlementGroupID},
+                {49, 31, &InstrumentStatusField::InstrumentID},
+                {80, 1, &InstrumentStatusField::InstrumentStatus},
+                {81, 4, &InstrumentStatusField::TradingSegmentSN},
+                {85, 9, &InstrumentStatusField::EnterTime},
+                {94, 1, &InstrumentStatusField::EnterReason},
             });
     return layout;
 }
 
-const FieldLayout<CThostFtdcQryOrderField>& QryOrderLayout() {
-    static const FieldLayout<CThostFtdcQryOrderField> layout(
-        103, {
-                 {0, 11, &CThostFtdcQryOrderField::BrokerID},
-                 {11, 13, &CThostFtdcQryOrderField::InvestorID},
-                 {24, 31, &CThostFtdcQryOrderField::InstrumentID},
-                 {55, 9, &CThostFtdcQryOrderField::ExchangeID},
-                 {64, 21, &CThostFtdcQryOrderField::OrderSysID},
-                 {85, 9, &CThostFtdcQryOrderField::InsertTimeStart},
-                 {94, 9, &CThostFtdcQryOrderField::InsertTimeEnd},
-             });
+const FieldLayout<QryOrderField>& QryOrderLayout() {
+    static const FieldLayout<QryOrderField> layout(103, {
+                                                            {0, 11, &QryOrderField::BrokerID},
+                                                            {11, 13, &QryOrderField::InvestorID},
+                                                            {24, 31, &QryOrderField::InstrumentID},
+                                                            {55, 9, &QryOrderField::ExchangeID},
+                                                            {64, 21, &QryOrderField::OrderSysID},
+                                                            {85, 9, &QryOrderField::InsertTimeStart},
+                                                            {94, 9, &QryOrderField::InsertTimeEnd},
+                                                        });
     return layout;
 }
 
-const FieldLayout<CThostFtdcQryTradeField>& QryTradeLayout() {
-    static const FieldLayout<CThostFtdcQryTradeField> layout(
-        103, {
-                 {0, 11, &CThostFtdcQryTradeField::BrokerID},
-                 {11, 13, &CThostFtdcQryTradeField::InvestorID},
-                 {24, 31, &CThostFtdcQryTradeField::InstrumentID},
-                 {55, 9, &CThostFtdcQryTradeField::ExchangeID},
-                 {64, 21, &CThostFtdcQryTradeField::TradeID},
-                 {85, 9, &CThostFtdcQryTradeField::TradeTimeStart},
-                 {94, 9, &CThostFtdcQryTradeField::TradeTimeEnd},
-             });
+const FieldLayout<QryTradeField>& QryTradeLayout() {
+    static const FieldLayout<QryTradeField> layout(103, {
+                                                            {0, 11, &QryTradeField::BrokerID},
+                                                            {11, 13, &QryTradeField::InvestorID},
+                                                            {24, 31, &QryTradeField::InstrumentID},
+                                                            {55, 9, &QryTradeField::ExchangeID},
+                                                            {64, 21, &QryTradeField::TradeID},
+                                                            {85, 9, &QryTradeField::TradeTimeStart},
+                                                            {94, 9, &QryTradeField::TradeTimeEnd},
+                                                        });
     return layout;
 }
 
-const FieldLayout<CThostFtdcQryExecOrderField>& QryExecOrderLayout() {
-    static const FieldLayout<CThostFtdcQryExecOrderField> layout(
-        103, {
-                 {0, 11, &CThostFtdcQryExecOrderField::BrokerID},
-                 {11, 13, &CThostFtdcQryExecOrderField::InvestorID},
-                 {24, 31, &CThostFtdcQryExecOrderField::InstrumentID},
-                 {55, 9, &CThostFtdcQryExecOrderField::ExchangeID},
-                 {64, 21, &CThostFtdcQryExecOrderField::ExecOrderSysID},
-                 {85, 9, &CThostFtdcQryExecOrderField::InsertTimeStart},
-                 {94, 9, &CThostFtdcQryExecOrderField::InsertTimeEnd},
-             });
+const FieldLayout<QryExecOrderField>& QryExecOrderLayout() {
+    static const FieldLayout<QryExecOrderField> layout(103, {
+                                                                {0, 11, &QryExecOrderField::BrokerID},
+                                                                {11, 13, &QryExecOrderField::InvestorID},
+                                                                {24, 31, &QryExecOrderField::InstrumentID},
+                                                                {55, 9, &QryExecOrderField::ExchangeID},
+                                                                {64, 21, &QryExecOrderField::ExecOrderSysID},
+                                                                {85, 9, &QryExecOrderField::InsertTimeStart},
+                                                                {94, 9, &QryExecOrderField::InsertTimeEnd},
+                                                            });
     return layout;
 }
 
-const FieldLayout<CThostFtdcQryInvestorPositionField>& QryInvestorPositionLayout() {
-    static const FieldLayout<CThostFtdcQryInvestorPositionField> layout(
+const FieldLayout<QryInvestorPositionField>& QryInvestorPositionLayout() {
+    static const FieldLayout<QryInvestorPositionField> layout(
         64, {
-                {0, 11, &CThostFtdcQryInvestorPositionField::BrokerID},
-                {11, 13, &CThostFtdcQryInvestorPositionField::InvestorID},
-                {24, 31, &CThostFtdcQryInvestorPositionField::InstrumentID},
-                {55, 9, &CThostFtdcQryInvestorPositionField::ExchangeID},
+                {0, 11, &QryInvestorPositionField::BrokerID},
+                {11, 13, &QryInvestorPositionField::InvestorID},
+                {24, 31, &QryInvestorPositionField::InstrumentID},
+                {55, 9, &QryInvestorPositionField::ExchangeID},
             });
     return layout;
 }
 
-const FieldLayout<CThostFtdcQryTradingAccountField>& QryTradingAccountLayout() {
-    static const FieldLayout<CThostFtdcQryTradingAccountField> layout(
-        29, {
-                {0, 11, &CThostFtdcQryTradingAccountField::BrokerID},
-                {11, 13, &CThostFtdcQryTradingAccountField::InvestorID},
-                {24, 4, &CThostFtdcQryTradingAccountField::CurrencyID},
-                {28, 1, &CThostFtdcQryTradingAccountField::BizType},
-            });
+const FieldLayout<QryTradingAccountField>& QryTradingAccountLayout() {
+    static const FieldLayout<QryTradingAccountField> layout(29,
+                                                            {
+                                                                {0, 11, &QryTradingAccountField::BrokerID},
+                                                                {11, 13, &QryTradingAccountField::InvestorID},
+                                                                {24, 4, &QryTradingAccountField::CurrencyID},
+                                                                {28, 1, &QryTradingAccountField::BizType},
+                                                            });
     return layout;
 }
 
-const FieldLayout<CThostFtdcQryInstrumentField>& QryInstrumentLayout() {
-    static const FieldLayout<CThostFtdcQryInstrumentField> layout(
-        102, {
-                 {0, 31, &CThostFtdcQryInstrumentField::InstrumentID},
-                 {31, 9, &CThostFtdcQryInstrumentField::ExchangeID},
-                 {40, 31, &CThostFtdcQryInstrumentField::ExchangeInstID},
-                 {71, 31, &CThostFtdcQryInstrumentField::ProductID},
-             });
+const FieldLayout<QryInstrumentField>& QryInstrumentLayout() {
+    static const FieldLayout<QryInstrumentField> layout(102,
+                                                        {
+                                                            {0, 31, &QryInstrumentField::InstrumentID},
+                                                            {31, 9, &QryInstrumentField::ExchangeID},
+                                                            {40, 31, &QryInstrumentField::ExchangeInstID},
+                                                            {71, 31, &QryInstrumentField::ProductID},
+                                                        });
     return layout;
 }
 
-const FieldLayout<CThostFtdcQryInstrumentMarginRateField>& QryInstrumentMarginRateLayout() {
-    static const FieldLayout<CThostFtdcQryInstrumentMarginRateField> layout(
+const FieldLayout<QryInstrumentMarginRateField>& QryInstrumentMarginRateLayout() {
+    static const FieldLayout<QryInstrumentMarginRateField> layout(
         56, {
-                {0, 11, &CThostFtdcQryInstrumentMarginRateField::BrokerID},
-                {11, 13, &CThostFtdcQryInstrumentMarginRateField::InvestorID},
-                {24, 31, &CThostFtdcQryInstrumentMarginRateField::InstrumentID},
-                {55, 1, &CThostFtdcQryInstrumentMarginRateField::HedgeFlag},
+                {0, 11, &QryInstrumentMarginRateField::BrokerID},
+                {11, 13, &QryInstrumentMarginRateField::InvestorID},
+                {24, 31, &QryInstrumentMarginRateField::InstrumentID},
+                {55, 1, &QryInstrumentMarginRateField::HedgeFlag},
             });
     return layout;
 }
 
-const FieldLayout<CThostFtdcQryInstrumentCommissionRateField>& QryInstrumentCommissionRateLayout() {
-    static const FieldLayout<CThostFtdcQryInstrumentCommissionRateField> layout(
+const FieldLayout<QryInstrumentCommissionRateField>& QryInstrumentCommissionRateLayout() {
+    static const FieldLayout<QryInstrumentCommissionRateField> layout(
         64, {
-                {0, 11, &CThostFtdcQryInstrumentCommissionRateField::BrokerID},
-                {11, 13, &CThostFtdcQryInstrumentCommissionRateField::InvestorID},
-                {24, 31, &CThostFtdcQryInstrumentCommissionRateField::InstrumentID},
-                {55, 9, &CThostFtdcQryInstrumentCommissionRateField::ExchangeID},
+                {0, 11, &QryInstrumentCommissionRateField::BrokerID},
+                {11, 13, &QryInstrumentCommissionRateField::InvestorID},
+                {24, 31, &QryInstrumentCommissionRateField::InstrumentID},
+                {55, 9, &QryInstrumentCommissionRateField::ExchangeID},
             });
     return layout;
 }
 
-const FieldLayout<CThostFtdcSpecificInstrumentField>& SpecificInstrumentLayout() {
-    static const FieldLayout<CThostFtdcSpecificInstrumentField> layout(
+const FieldLayout<SpecificInstrumentField>& SpecificInstrumentLayout() {
+    static const FieldLayout<SpecificInstrumentField> layout(
         31, {
-                {0, 31, &CThostFtdcSpecificInstrumentField::InstrumentID},
+                {0, 31, &SpecificInstrumentField::InstrumentID},
             });
     return layout;
 }
 
-const FieldLayout<CThostFtdcDepthMarketDataField>& DepthMarketDataLayout() {
-    static const FieldLayout<CThostFtdcDepthMarketDataField> layout(
+const FieldLayout<DepthMarketDataField>& DepthMarketDataLayout() {
+    static const FieldLayout<DepthMarketDataField> layout(
         354, {
-                 {0, 9, &CThostFtdcDepthMarketDataField::TradingDay},
-                 {9, 31, &CThostFtdcDepthMarketDataField::InstrumentID},
-                 {40, 9, &CThostFtdcDepthMarketDataField::ExchangeID},
-                 {49, 31, &CThostFtdcDepthMarketDataField::ExchangeInstID},
-                 {80, 8, &CThostFtdcDepthMarketDataField::LastPrice},
-                 {88, 8, &CThostFtdcDepthMarketDataField::PreSettlementPrice},
-                 {96, 8, &CThostFtdcDepthMarketDataField::PreClosePrice},
-                 {104, 8, &CThostFtdcDepthMarketDataField::PreOpenInterest},
-                 {112, 8, &CThostFtdcDepthMarketDataField::OpenPrice},
-                 {120, 8, &CThostFtdcDepthMarketDataField::HighestPrice},
-                 {128, 8, &CThostFtdcDepthMarketDataField::LowestPrice},
-                 {136, 4, &CThostFtdcDepthMarketDataField::Volume},
-                 {140, 8, &CThostFtdcDepthMarketDataField::Turnover},
-                 {148, 8, &CThostFtdcDepthMarketDataField::OpenInterest},
-                 {156, 8, &CThostFtdcDepthMarketDataField::ClosePrice},
-                 {164, 8, &CThostFtdcDepthMarketDataField::SettlementPrice},
-                 {172, 8, &CThostFtdcDepthMarketDataField::UpperLimitPrice},
-                 {180, 8, &CThostFtdcDepthMarketDataField::LowerLimitPrice},
-                 {188, 8, &CThostFtdcDepthMarketDataField::PreDelta},
-                 {196, 8, &CThostFtdcDepthMarketDataField::CurrDelta},
-                 {204, 9, &CThostFtdcDepthMarketDataField::UpdateTime},
-                 {213, 4, &CThostFtdcDepthMarketDataField::UpdateMillisec},
-                 {217, 8, &CThostFtdcDepthMarketDataField::BidPrice1},
-                 {225, 4, &CThostFtdcDepthMarketDataField::BidVolume1},
-                 {229, 8, &CThostFtdcDepthMarketDataField::AskPrice1},
-                 {237, 4, &CThostFtdcDepthMarketDataField::AskVolume1},
-                 {241, 8, &CThostFtdcDepthMarketDataField::BidPrice2},
-                 {249, 4, &CThostFtdcDepthMarketDataField::BidVolume2},
-                 {253, 8, &CThostFtdcDepthMarketDataField::AskPrice2},
-                 {261, 4, &CThostFtdcDepthMarketDataField::AskVolume2},
-                 {265, 8, &CThostFtdcDepthMarketDataField::BidPrice3},
-                 {273, 4, &CThostFtdcDepthMarketDataField::BidVolume3},
-                 {277, 8, &CThostFtdcDepthMarketDataField::AskPrice3},
-                 {285, 4, &CThostFtdcDepthMarketDataField::AskVolume3},
-                 {289, 8, &CThostFtdcDepthMarketDataField::BidPrice4},
-                 {297, 4, &CThostFtdcDepthMarketDataField::BidVolume4},
-                 {301, 8, &CThostFtdcDepthMarketDataField::AskPrice4},
-                 {309, 4, &CThostFtdcDepthMarketDataField::AskVolume4},
-                 {313, 8, &CThostFtdcDepthMarketDataField::BidPrice5},
-                 {321, 4, &CThostFtdcDepthMarketDataField::BidVolume5},
-                 {325, 8, &CThostFtdcDepthMarketDataField::AskPrice5},
-                 {333, 4, &CThostFtdcDepthMarketDataField::AskVolume5},
-                 {337, 8, &CThostFtdcDepthMarketDataField::AveragePrice},
-                 {345, 9, &CThostFtdcDepthMarketDataField::ActionDay},
+                 {0, 9, &DepthMarketDataField::TradingDay},
+                 {9, 31, &DepthMarketDataField::InstrumentID},
+                 {40, 9, &DepthMarketDataField::ExchangeID},
+                 {49, 31, &DepthMarketDataField::ExchangeInstID},
+                 {80, 8, &DepthMarketDataField::LastPrice},
+                 {88, 8, &DepthMarketDataField::PreSettlementPrice},
+                 {96, 8, &DepthMarketDataField::PreClosePrice},
+                 {104, 8, &DepthMarketDataField::PreOpenInterest},
+                 {112, 8, &DepthMarketDataField::OpenPrice},
+                 {120, 8, &DepthMarketDataField::HighestPrice},
+                 {128, 8, &DepthMarketDataField::LowestPrice},
+                 {136, 4, &DepthMarketDataField::Volume},
+                 {140, 8, &DepthMarketDataField::Turnover},
+                 {148, 8, &DepthMarketDataField::OpenInterest},
+                 {156, 8, &DepthMarketDataField::ClosePrice},
+                 {164, 8, &DepthMarketDataField::SettlementPrice},
+                 {172, 8, &DepthMarketDataField::UpperLimitPrice},
+                 {180, 8, &DepthMarketDataField::LowerLimitPrice},
+                 {188, 8, &DepthMarketDataField::PreDelta},
+                 {196, 8, &DepthMarketDataField::CurrDelta},
+                 {204, 9, &DepthMarketDataField::UpdateTime},
+                 {213, 4, &DepthMarketDataField::UpdateMillisec},
+                 {217, 8, &DepthMarketDataField::BidPrice1},
+                 {225, 4, &DepthMarketDataField::BidVolume1},
+                 {229, 8, &DepthMarketDataField::AskPrice1},
+                 {237, 4, &DepthMarketDataField::AskVolume1},
+                 {241, 8, &DepthMarketDataField::BidPrice2},
+                 {249, 4, &DepthMarketDataField::BidVolume2},
+                 {253, 8, &DepthMarketDataField::AskPrice2},
+                 {261, 4, &DepthMarketDataField::AskVolume2},
+                 {265, 8, &DepthMarketDataField::BidPrice3},
+                 {273, 4, &DepthMarketDataField::BidVolume3},
+                 {277, 8, &DepthMarketDataField::AskPrice3},
+                 {285, 4, &DepthMarketDataField::AskVolume3},
+                 {289, 8, &DepthMarketDataField::BidPrice4},
+                 {297, 4, &DepthMarketDataField::BidVolume4},
+                 {301, 8, &DepthMarketDataField::AskPrice4},
+                 {309, 4, &DepthMarketDataField::AskVolume4},
+                 {313, 8, &DepthMarketDataField::BidPrice5},
+                 {321, 4, &DepthMarketDataField::BidVolume5},
+                 {325, 8, &DepthMarketDataField::AskPrice5},
+                 {333, 4, &DepthMarketDataField::AskVolume5},
+                 {337, 8, &DepthMarketDataField::AveragePrice},
+                 {345, 9, &DepthMarketDataField::ActionDay},
              });
     return layout;
 }

@@ -3,7 +3,7 @@
 #include "FTD/FTDLoginRecords.h"
 #include "FTD/FieldLayout.h"
 
-#include "ThostFtdcUserApiStruct.h"
+#include "FTD/WireRecords.h"
 
 #include <cstdint>
 
@@ -58,36 +58,36 @@ struct DisseminationField {
     int32_t SequenceNo;
 };
 
-const FieldLayout<CThostFtdcReqAuthenticateField>& ReqAuthenticateLayout();
-const FieldLayout<CThostFtdcRspAuthenticateField>& RspAuthenticateLayout();
-const FieldLayout<CThostFtdcUserLogoutField>& UserLogoutLayout();
-const FieldLayout<CThostFtdcSettlementInfoConfirmField>& SettlementInfoConfirmLayout();
-const FieldLayout<CThostFtdcQryInvestorField>& QryInvestorLayout();
-const FieldLayout<CThostFtdcInvestorField>& InvestorLayout();
-const FieldLayout<CThostFtdcInputOrderField>& InputOrderLayout();
-const FieldLayout<CThostFtdcInputOrderActionField>& InputOrderActionLayout();
-const FieldLayout<CThostFtdcOrderActionField>& OrderActionLayout();
-const FieldLayout<CThostFtdcOrderField>& OrderLayout();
-const FieldLayout<CThostFtdcTradeField>& TradeLayout();
-const FieldLayout<CThostFtdcInputExecOrderField>& InputExecOrderLayout();
-const FieldLayout<CThostFtdcInputExecOrderActionField>& InputExecOrderActionLayout();
-const FieldLayout<CThostFtdcExecOrderField>& ExecOrderLayout();
-const FieldLayout<CThostFtdcInvestorPositionField>& InvestorPositionLayout();
-const FieldLayout<CThostFtdcTradingAccountField>& TradingAccountLayout();
-const FieldLayout<CThostFtdcInstrumentField>& InstrumentLayout();
-const FieldLayout<CThostFtdcInstrumentMarginRateField>& InstrumentMarginRateLayout();
-const FieldLayout<CThostFtdcInstrumentCommissionRateField>& InstrumentCommissionRateLayout();
-const FieldLayout<CThostFtdcInstrumentStatusField>& InstrumentStatusLayout();
-const FieldLayout<CThostFtdcQryOrderField>& QryOrderLayout();
-const FieldLayout<CThostFtdcQryTradeField>& QryTradeLayout();
-const FieldLayout<CThostFtdcQryExecOrderField>& QryExecOrderLayout();
-const FieldLayout<CThostFtdcQryInvestorPositionField>& QryInvestorPositionLayout();
-const FieldLayout<CThostFtdcQryTradingAccountField>& QryTradingAccountLayout();
-const FieldLayout<CThostFtdcQryInstrumentField>& QryInstrumentLayout();
-const FieldLayout<CThostFtdcQryInstrumentMarginRateField>& QryInstrumentMarginRateLayout();
-const FieldLayout<CThostFtdcQryInstrumentCommissionRateField>& QryInstrumentCommissionRateLayout();
-const FieldLayout<CThostFtdcSpecificInstrumentField>& SpecificInstrumentLayout();
-const FieldLayout<CThostFtdcDepthMarketDataField>& DepthMarketDataLayout();
+const FieldLayout<ReqAuthenticateField>& ReqAuthenticateLayout();
+const FieldLayout<RspAuthenticateField>& RspAuthenticateLayout();
+const FieldLayout<UserLogoutField>& UserLogoutLayout();
+const FieldLayout<SettlementInfoConfirmField>& SettlementInfoConfirmLayout();
+const FieldLayout<QryInvestorField>& QryInvestorLayout();
+const FieldLayout<InvestorField>& InvestorLayout();
+const FieldLayout<InputOrderField>& InputOrderLayout();
+const FieldLayout<InputOrderActionField>& InputOrderActionLayout();
+const FieldLayout<OrderActionField>& OrderActionLayout();
+const FieldLayout<OrderField>& OrderLayout();
+const FieldLayout<TradeField>& TradeLayout();
+const FieldLayout<InputExecOrderField>& InputExecOrderLayout();
+const FieldLayout<InputExecOrderActionField>& InputExecOrderActionLayout();
+const FieldLayout<ExecOrderField>& ExecOrderLayout();
+const FieldLayout<InvestorPositionField>& InvestorPositionLayout();
+const FieldLayout<TradingAccountField>& TradingAccountLayout();
+const FieldLayout<InstrumentField>& InstrumentLayout();
+const FieldLayout<InstrumentMarginRateField>& InstrumentMarginRateLayout();
+const FieldLayout<InstrumentCommissionRateField>& InstrumentCommissionRateLayout();
+const FieldLayout<InstrumentStatusField>& InstrumentStatusLayout();
+const FieldLayout<QryOrderField>& QryOrderLayout();
+const FieldLayout<QryTradeField>& QryTradeLayout();
+const FieldLayout<QryExecOrderField>& QryExecOrderLayout();
+const FieldLayout<QryInvestorPositionField>& QryInvestorPositionLayout();
+const FieldLayout<QryTradingAccountField>& QryTradingAccountLayout();
+const FieldLayout<QryInstrumentField>& QryInstrumentLayout();
+const FieldLayout<QryInstrumentMarginRateField>& QryInstrumentMarginRateLayout();
+const FieldLayout<QryInstrumentCommissionRateField>& QryInstrumentCommissionRateLayout();
+const FieldLayout<SpecificInstrumentField>& SpecificInstrumentLayout();
+const FieldLayout<DepthMarketDataField>& DepthMarketDataLayout();
 const FieldLayout<DisseminationField>& DisseminationLayout();
 
 } // namespace FTD

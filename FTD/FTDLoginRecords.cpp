@@ -5,8 +5,8 @@
 namespace Tesmora {
 namespace FTD {
 
-const FieldLayout<CThostFtdcRspInfoField>& RspInfoLayout() {
-    using R = CThostFtdcRspInfoField;
+const FieldLayout<RspInfoField>& RspInfoLayout() {
+    using R = RspInfoField;
     // clang-format off
     static const FieldLayout<R> layout(85, {
         {0, 4,  &R::ErrorID},
@@ -16,8 +16,8 @@ const FieldLayout<CThostFtdcRspInfoField>& RspInfoLayout() {
     return layout;
 }
 
-const FieldLayout<CThostFtdcReqUserLoginField>& ReqUserLoginLayout() {
-    using R = CThostFtdcReqUserLoginField;
+const FieldLayout<ReqUserLoginField>& ReqUserLoginLayout() {
+    using R = ReqUserLoginField;
     // clang-format off
     static const FieldLayout<R> layout(188, {
         {0,   9,  &R::TradingDay},
@@ -35,8 +35,8 @@ const FieldLayout<CThostFtdcReqUserLoginField>& ReqUserLoginLayout() {
     return layout;
 }
 
-const FieldLayout<CThostFtdcRspUserLoginField>& RspUserLoginLayout() {
-    using R = CThostFtdcRspUserLoginField;
+const FieldLayout<RspUserLoginField>& RspUserLoginLayout() {
+    using R = RspUserLoginField;
     // clang-format off
     static const FieldLayout<R> layout(152, {
         {0,   9,  &R::TradingDay},
@@ -57,18 +57,18 @@ const FieldLayout<CThostFtdcRspUserLoginField>& RspUserLoginLayout() {
     return layout;
 }
 
-CThostFtdcRspInfoField SuccessRspInfo() {
-    CThostFtdcRspInfoField info;
+RspInfoField SuccessRspInfo() {
+    RspInfoField info;
     std::memset(&info, 0, sizeof info);
     std::strncpy(info.ErrorMsg, "CTP:No Error", sizeof info.ErrorMsg - 1);
     return info;
 }
 
 FTDPackage LoginAnswer(const char* request, size_t length, uint32_t reqID, uint32_t counter) {
-    CThostFtdcReqUserLoginField login;
+    ReqUserLoginField login;
     ReqUserLoginLayout().Decode(request, length, login);
 
-    CThostFtdcRspUserLoginField answer;
+    RspUserLoginField answer;
     std::memset(&answer, 0, sizeof answer);
     // Both sides hold at most size - 1 characters, so these copies stay terminated.
     std::memcpy(answer.TradingDay, login.TradingDay, sizeof answer.TradingDay);

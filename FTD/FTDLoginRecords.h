@@ -3,7 +3,7 @@
 #include "FTD/FTDPackage.h"
 #include "FTD/FieldLayout.h"
 
-#include "ThostFtdcUserApiStruct.h"
+#include "FTD/WireRecords.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -21,14 +21,14 @@ constexpr uint16_t RspUserLoginFid = 0x1003;
 constexpr uint32_t LoginAnswerTransID = 0x3001;
 
 // ErrorID, ErrorMsg: 85 bytes.
-const FieldLayout<CThostFtdcRspInfoField>& RspInfoLayout();
+const FieldLayout<RspInfoField>& RspInfoLayout();
 // The whole request, 188 bytes; the sessions use TradingDay, BrokerID and UserID.
-const FieldLayout<CThostFtdcReqUserLoginField>& ReqUserLoginLayout();
+const FieldLayout<ReqUserLoginField>& ReqUserLoginLayout();
 // 152 bytes.
-const FieldLayout<CThostFtdcRspUserLoginField>& RspUserLoginLayout();
+const FieldLayout<RspUserLoginField>& RspUserLoginLayout();
 
 // ErrorID 0, ErrorMsg "CTP:No Error".
-CThostFtdcRspInfoField SuccessRspInfo();
+RspInfoField SuccessRspInfo();
 
 // The login answer to one ReqUserLogin field (data, length as received; a
 // short field reads as zero-padded): series 0, transID 0x3001, the request

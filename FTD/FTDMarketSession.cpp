@@ -21,7 +21,7 @@ void FTDMarketSession::OnFieldData(uint16_t fid, const FTDFieldInfo& info, const
 }
 
 void FTDMarketSession::AnswerSubscription(const char* data, size_t length) {
-    const CThostFtdcSpecificInstrumentField instrument = SpecificInstrumentLayout().Decode(data, length);
+    const SpecificInstrumentField instrument = SpecificInstrumentLayout().Decode(data, length);
     TradeApi::QueryParams params;
     params.InstrumentID = Utils::FieldText(instrument.InstrumentID);
     if (CurrentTransID == TransId::SubscribeRequest) {

@@ -40,7 +40,8 @@ public:
 
     // Appends one field holding the record's wire image per layout.
     template <class Record>
-    bool AddRecord(uint16_t fid, const FieldLayout<Record>& layout, const Record& record) {
+    bool AddRecord(uint16_t fid, const FieldLayout<Record>& layout,
+                   const typename FieldLayout<Record>::RecordType& record) {
         unsigned char* area = AppendField(fid, layout.Length());
         if (area == nullptr) {
             return false;

@@ -4,6 +4,7 @@
 #include "FTD/CTPFields.h"
 #include "FTD/ProxyRecords.h"
 #include "FTD/TransIds.h"
+#include "FTD/WireCodes.h"
 #include "Utils/FieldText.h"
 
 #include <algorithm>
@@ -118,7 +119,7 @@ void FTDTradeSession::AnswerConfirm(const char* data, size_t length) {
 }
 
 void FTDTradeSession::InsertOrder(const char* data, size_t length) {
-    const CThostFtdcInputOrderField field = InputOrderLayout().Decode(data, length);
+    const InputOrderField field = InputOrderLayout().Decode(data, length);
     TradeApi::Order order;
     if (!OrderFromInputOrder(field, order)) {
         // No record can hold this direction; the adapter never sees the request.
@@ -131,9 +132,9 @@ void FTDTradeSession::InsertOrder(const char* data, size_t length) {
 }
 
 void FTDTradeSession::ActOnOrder(const char* data, size_t length) {
-    const CThostFtdcInputOrderActionField field = InputOrderActionLayout().Decode(data, length);
+    const InputOrderActionField field = InputOrderActionLayout().Decode(data, length);
     // Any other flag would read as an insertion: a cancel request must never place an order.
-    if (field.ActionFlag != THOST_FTDC_AF_Delete && field.ActionFlag != THOST_FTDC_AF_Modify) {
+    if (field.ActionFlag != WireCode::AF_Delete && field.ActionFlag != WireCode::AF_Modify) {
         std::printf("* InputOrderAction refused: ActionFlag=0x%02X\n",
                     unsigned(static_cast<unsigned char>(field.ActionFlag)));
         return;
@@ -214,7 +215,7 @@ void FTDTradeSession::SendInBatches(uint32_t transID, uint32_t reqID, uint16_t f
 }
 
 void FTDTradeSession::AnswerMarginRates() {
-    std::vector<CThostFtdcInstrumentMarginRateField> rates;
+    std::vector<InstrumentMarginRateField> rates;
     rates.reserve(Instruments.size());
     for (const auto& instrument : Instruments) {
         rates.push_back(MarginRateFieldFrom(instrument));
@@ -224,7 +225,7 @@ void FTDTradeSession::AnswerMarginRates() {
 }
 
 void FTDTradeSession::AnswerCommissionRates() {
-    std::vector<CThostFtdcInstrumentCommissionRateField> rates;
+    std::vector<InstrumentCommissionRateField> rates;
     rates.reserve(Instruments.size());
     for (const auto& instrument : Instruments) {
         rates.push_back(CommissionRateFieldFrom(instrument));
@@ -237,7 +238,7 @@ void FTDTradeSession::SendExecOrders() {
     if (PendingRequests[QryExecOrder] == -1) {
         return;
     }
-    std::vector<CThostFtdcExecOrderField> fields;
+    std::vector<ExecOrderField> fields;
     fields.reserve(PendingExecOrders.size());
     for (const auto& order : PendingExecOrders) {
         fields.push_back(ExecOrderFieldFrom(order, ClientOrderRef(order.OrderRef)));
@@ -255,7 +256,7 @@ void FTDTradeSession::AnswerOrders(const std::vector<TradeApi::Order>& orders) {
     if (PendingRequests[QryOrder] == -1) {
         return;
     }
-    std::vector<CThostFtdcOrderField> fields;
+    std::vector<OrderField> fields;
     for (const auto& order : orders) {
         OrderRefs.try_emplace(order.OrderRef, OrderRefEntry{order.OrderRef, 0});
         if (order.OrderKind == TradeApi::OrderKind::Exercise) {
@@ -275,7 +276,7 @@ void FTDTradeSession::AnswerTrades(const std::vector<TradeApi::TradeOrder>& trad
     if (PendingRequests[QryTrade] == -1) {
         return;
     }
-    std::vector<CThostFtdcTradeField> fields;
+    std::vector<TradeField> fields;
     fields.reserve(trades.size());
     for (const auto& trade : trades) {
         fields.push_back(TradeFieldFrom(trade));
@@ -290,7 +291,7 @@ void FTDTradeSession::AnswerPositions(const std::vector<TradeApi::Position>& pos
     if (PendingRequests[QryInvestorPosition] == -1) {
         return;
     }
-    std::vector<CThostFtdcInvestorPositionField> fields;
+    std::vector<InvestorPositionField> fields;
     fields.reserve(positions.size());
     for (const auto& position : positions) {
         fields.push_back(PositionFieldFrom(position));
@@ -306,7 +307,7 @@ void FTDTradeSession::AnswerInstruments(const std::vector<TradeApi::Instrument>&
         return;
     }
     Instruments = instruments;
-    std::vector<CThostFtdcInstrumentField> fields;
+    std::vector<InstrumentField> fields;
     fields.reserve(instruments.size());
     for (const auto& instrument : instruments) {
         fields.push_back(InstrumentFieldFrom(instrument));
@@ -337,7 +338,7 @@ void FTDTradeSession::PushRefusal(const TradeApi::Order& order) {
     if (entry == OrderRefs.end()) {
         return;
     }
-    CThostFtdcRspInfoField info{};
+    RspInfoField info{};
     Utils::CopyText(info.ErrorMsg, order.StatusMsg);
     FTDPackage package;
     package.Series = Series::Dialogue;

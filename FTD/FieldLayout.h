@@ -28,9 +28,9 @@ enum class FieldKind : uint8_t {
 // its member's type: char arrays are texts, char a code, other integers
 // numbers, double a double.
 //
-//     const FieldLayout<CThostFtdcRspInfoField> RspInfo(85, {
-//         {0, 4, &CThostFtdcRspInfoField::ErrorID},
-//         {4, 81, &CThostFtdcRspInfoField::ErrorMsg},
+//     const FieldLayout<RspInfoField> RspInfo(85, {
+//         {0, 4, &RspInfoField::ErrorID},
+//         {4, 81, &RspInfoField::ErrorMsg},
 //     });
 //
 // Wire sizes may differ from the member's: a text keeps what fits in both
@@ -45,6 +45,10 @@ template <class Record> class FieldLayout {
                   "layouts map plain records whose members can be addressed by byte offset");
 
 public:
+    // Named where a record type must not be deduced from an argument, so that
+    // a structure derived from the record converts to it.
+    using RecordType = Record;
+
     class Entry {
     public:
         template <class Member>

@@ -1,6 +1,7 @@
 #include "FTD/ProxyRecords.h"
 
-#include "FTD/CTPCodes.h"
+#include "FTD/OrderRequestFields.h"
+#include "FTD/WireCodes.h"
 #include "Utils/FieldText.h"
 
 #include <cstdint>
@@ -12,34 +13,8 @@ using Utils::CopyText;
 using Utils::FieldText;
 namespace Codes = CTPCodes;
 
-namespace {
-
-int32_t Low32(int64_t value) {
-    return static_cast<int32_t>(static_cast<uint32_t>(value));
-}
-
-// The order members an order report and an insertion request share.
-template <class Field>
-void FillOrderRequest(Field& field, const TradeApi::Order& order, const std::string& orderRef) {
-    CopyText(field.InstrumentID, order.InstrumentID);
-    CopyText(field.OrderRef, orderRef);
-    field.OrderPriceType = Codes::WritePriceType(order.PriceCond);
-    field.Direction = Codes::WriteDirection(order.Direction);
-    field.CombOffsetFlag[0] = Codes::WriteOffsetFlag(order.OpenCloseType);
-    field.CombHedgeFlag[0] = Codes::WriteHedgeFlag(order.HedgeType);
-    field.LimitPrice = order.Price;
-    field.VolumeTotalOriginal = Low32(order.Volume);
-    field.TimeCondition = Codes::WriteTimeCondition(order.TimeCond);
-    field.VolumeCondition = Codes::WriteVolumeCondition(order.VolumeCond);
-    field.MinVolume = Low32(order.MinVolume);
-    field.ContingentCondition = THOST_FTDC_CC_Immediately;
-    CopyText(field.ExchangeID, order.ExchangeID);
-}
-
-} // namespace
-
-CThostFtdcOrderField OrderFieldFrom(const TradeApi::Order& order, const std::string& clientOrderRef) {
-    CThostFtdcOrderField field{};
+OrderField OrderFieldFrom(const TradeApi::Order& order, const std::string& clientOrderRef) {
+    OrderField field{};
     FillOrderRequest(field, order, clientOrderRef);
     CopyText(field.BrokerID, order.BrokerID);
     CopyText(field.InvestorID, order.InvestorID);
@@ -54,8 +29,8 @@ CThostFtdcOrderField OrderFieldFrom(const TradeApi::Order& order, const std::str
     return field;
 }
 
-CThostFtdcExecOrderField ExecOrderFieldFrom(const TradeApi::Order& order, const std::string& clientOrderRef) {
-    CThostFtdcExecOrderField field{};
+ExecOrderField ExecOrderFieldFrom(const TradeApi::Order& order, const std::string& clientOrderRef) {
+    ExecOrderField field{};
     CopyText(field.BrokerID, order.BrokerID);
     CopyText(field.InvestorID, order.InvestorID);
     CopyText(field.InstrumentID, order.InstrumentID);
@@ -72,18 +47,14 @@ CThostFtdcExecOrderField ExecOrderFieldFrom(const TradeApi::Order& order, const 
     return field;
 }
 
-CThostFtdcInputOrderField InputOrderFieldFrom(const TradeApi::Order& order,
-                                              const std::string& clientOrderRef) {
-    CThostFtdcInputOrderField field{};
-    FillOrderRequest(field, order, clientOrderRef);
-    field.ForceCloseReason = THOST_FTDC_FCC_NotForceClose;
-    field.IsAutoSuspend = 0;
-    field.UserForceClose = 0;
+InputOrderField InputOrderFieldFrom(const TradeApi::Order& order, const std::string& clientOrderRef) {
+    InputOrderField field{};
+    FillInputOrder(field, order, clientOrderRef);
     return field;
 }
 
-CThostFtdcTradeField TradeFieldFrom(const TradeApi::TradeOrder& trade) {
-    CThostFtdcTradeField field{};
+TradeField TradeFieldFrom(const TradeApi::TradeOrder& trade) {
+    TradeField field{};
     CopyText(field.InstrumentID, trade.InstrumentID);
     CopyText(field.ExchangeID, trade.ExchangeID);
     CopyText(field.TradeID, trade.TradeID);
@@ -97,8 +68,8 @@ CThostFtdcTradeField TradeFieldFrom(const TradeApi::TradeOrder& trade) {
     return field;
 }
 
-CThostFtdcInvestorPositionField PositionFieldFrom(const TradeApi::Position& position) {
-    CThostFtdcInvestorPositionField field{};
+InvestorPositionField PositionFieldFrom(const TradeApi::Position& position) {
+    InvestorPositionField field{};
     CopyText(field.InstrumentID, position.InstrumentID);
     CopyText(field.BrokerID, position.BrokerID);
     CopyText(field.InvestorID, position.InvestorID);
@@ -110,8 +81,8 @@ CThostFtdcInvestorPositionField PositionFieldFrom(const TradeApi::Position& posi
     return field;
 }
 
-CThostFtdcInstrumentField InstrumentFieldFrom(const TradeApi::Instrument& instrument) {
-    CThostFtdcInstrumentField field{};
+InstrumentField InstrumentFieldFrom(const TradeApi::Instrument& instrument) {
+    InstrumentField field{};
     CopyText(field.InstrumentID, instrument.InstrumentID);
     CopyText(field.ExchangeID, instrument.ExchangeID);
     CopyText(field.InstrumentName, instrument.InstrumentName);
@@ -137,8 +108,8 @@ CThostFtdcInstrumentField InstrumentFieldFrom(const TradeApi::Instrument& instru
     return field;
 }
 
-CThostFtdcTradingAccountField AccountFieldFrom(const TradeApi::Account& account) {
-    CThostFtdcTradingAccountField field{};
+TradingAccountField AccountFieldFrom(const TradeApi::Account& account) {
+    TradingAccountField field{};
     field.PreMortgage = account.PreMortgage;
     field.PreCredit = account.PreCredit;
     field.PreBalance = account.PreBalance;
@@ -158,16 +129,16 @@ CThostFtdcTradingAccountField AccountFieldFrom(const TradeApi::Account& account)
     return field;
 }
 
-CThostFtdcInstrumentMarginRateField MarginRateFieldFrom(const TradeApi::Instrument& instrument) {
-    CThostFtdcInstrumentMarginRateField field{};
+InstrumentMarginRateField MarginRateFieldFrom(const TradeApi::Instrument& instrument) {
+    InstrumentMarginRateField field{};
     const TradeApi::MarginRate* rate = &instrument.SpeculationMargin;
-    field.HedgeFlag = THOST_FTDC_HF_Speculation;
+    field.HedgeFlag = WireCode::HF_Speculation;
     if (!TradeApi::UnsetDouble(instrument.ArbitrageMargin.LongRatioByMoney)) {
         rate = &instrument.ArbitrageMargin;
-        field.HedgeFlag = THOST_FTDC_HF_Arbitrage;
+        field.HedgeFlag = WireCode::HF_Arbitrage;
     } else if (!TradeApi::UnsetDouble(instrument.HedgeMargin.LongRatioByMoney)) {
         rate = &instrument.HedgeMargin;
-        field.HedgeFlag = THOST_FTDC_HF_Hedge;
+        field.HedgeFlag = WireCode::HF_Hedge;
     }
     field.LongMarginRatioByMoney = rate->LongRatioByMoney;
     field.LongMarginRatioByVolume = rate->LongRatioByVolume;
@@ -176,8 +147,8 @@ CThostFtdcInstrumentMarginRateField MarginRateFieldFrom(const TradeApi::Instrume
     return field;
 }
 
-CThostFtdcInstrumentCommissionRateField CommissionRateFieldFrom(const TradeApi::Instrument& instrument) {
-    CThostFtdcInstrumentCommissionRateField field{};
+InstrumentCommissionRateField CommissionRateFieldFrom(const TradeApi::Instrument& instrument) {
+    InstrumentCommissionRateField field{};
     field.OpenRatioByMoney = instrument.OpenRatioByMoney;
     field.OpenRatioByVolume = instrument.OpenRatioByVolume;
     field.CloseRatioByMoney = instrument.CloseRatioByMoney;
@@ -187,8 +158,8 @@ CThostFtdcInstrumentCommissionRateField CommissionRateFieldFrom(const TradeApi::
     return field;
 }
 
-CThostFtdcDepthMarketDataField DepthMarketDataFieldFrom(const TradeApi::Tick& tick) {
-    CThostFtdcDepthMarketDataField field{};
+DepthMarketDataField DepthMarketDataFieldFrom(const TradeApi::Tick& tick) {
+    DepthMarketDataField field{};
     CopyText(field.TradingDay, tick.TradingDay);
     CopyText(field.InstrumentID, tick.InstrumentID);
     field.LastPrice = tick.LastPrice;
@@ -226,8 +197,8 @@ CThostFtdcDepthMarketDataField DepthMarketDataFieldFrom(const TradeApi::Tick& ti
     return field;
 }
 
-bool OrderFromInputOrder(const CThostFtdcInputOrderField& field, TradeApi::Order& order) {
-    if (field.Direction != THOST_FTDC_D_Buy && field.Direction != THOST_FTDC_D_Sell) {
+bool OrderFromInputOrder(const InputOrderField& field, TradeApi::Order& order) {
+    if (field.Direction != WireCode::D_Buy && field.Direction != WireCode::D_Sell) {
         return false;
     }
     order = TradeApi::Order();
@@ -247,7 +218,7 @@ bool OrderFromInputOrder(const CThostFtdcInputOrderField& field, TradeApi::Order
     return true;
 }
 
-TradeApi::Order OrderFromInputOrderAction(const CThostFtdcInputOrderActionField& field) {
+TradeApi::Order OrderFromInputOrderAction(const InputOrderActionField& field) {
     TradeApi::Order order;
     order.ActionType = Codes::ReadActionFlag(field.ActionFlag);
     order.ExchangeID = FieldText(field.ExchangeID);

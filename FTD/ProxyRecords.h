@@ -8,7 +8,7 @@
 #include "TradeApi/Tick.h"
 #include "TradeApi/TradeOrder.h"
 
-#include "ThostFtdcUserApiStruct.h"
+#include "FTD/WireRecords.h"
 
 #include <string>
 
@@ -21,25 +21,24 @@ namespace FTD {
 // to their low 32 bits. Callable from any thread.
 
 // Answers and pushes.
-CThostFtdcOrderField OrderFieldFrom(const TradeApi::Order& order, const std::string& clientOrderRef);
-CThostFtdcExecOrderField ExecOrderFieldFrom(const TradeApi::Order& order, const std::string& clientOrderRef);
-CThostFtdcInputOrderField InputOrderFieldFrom(const TradeApi::Order& order,
-                                              const std::string& clientOrderRef);
-CThostFtdcTradeField TradeFieldFrom(const TradeApi::TradeOrder& trade);
-CThostFtdcInvestorPositionField PositionFieldFrom(const TradeApi::Position& position);
-CThostFtdcInstrumentField InstrumentFieldFrom(const TradeApi::Instrument& instrument);
-CThostFtdcTradingAccountField AccountFieldFrom(const TradeApi::Account& account);
+OrderField OrderFieldFrom(const TradeApi::Order& order, const std::string& clientOrderRef);
+ExecOrderField ExecOrderFieldFrom(const TradeApi::Order& order, const std::string& clientOrderRef);
+InputOrderField InputOrderFieldFrom(const TradeApi::Order& order, const std::string& clientOrderRef);
+TradeField TradeFieldFrom(const TradeApi::TradeOrder& trade);
+InvestorPositionField PositionFieldFrom(const TradeApi::Position& position);
+InstrumentField InstrumentFieldFrom(const TradeApi::Instrument& instrument);
+TradingAccountField AccountFieldFrom(const TradeApi::Account& account);
 // The first set of margin rates among arbitrage, hedge and speculation.
-CThostFtdcInstrumentMarginRateField MarginRateFieldFrom(const TradeApi::Instrument& instrument);
-CThostFtdcInstrumentCommissionRateField CommissionRateFieldFrom(const TradeApi::Instrument& instrument);
+InstrumentMarginRateField MarginRateFieldFrom(const TradeApi::Instrument& instrument);
+InstrumentCommissionRateField CommissionRateFieldFrom(const TradeApi::Instrument& instrument);
 // Level 1 only; Volume carries the volume since the previous tick, and the
 // hundredths of UpdateTime become UpdateMillisec.
-CThostFtdcDepthMarketDataField DepthMarketDataFieldFrom(const TradeApi::Tick& tick);
+DepthMarketDataField DepthMarketDataFieldFrom(const TradeApi::Tick& tick);
 
 // Requests. False when the request has no record form (a direction other than
 // '0' or '1').
-bool OrderFromInputOrder(const CThostFtdcInputOrderField& field, TradeApi::Order& order);
-TradeApi::Order OrderFromInputOrderAction(const CThostFtdcInputOrderActionField& field);
+bool OrderFromInputOrder(const InputOrderField& field, TradeApi::Order& order);
+TradeApi::Order OrderFromInputOrderAction(const InputOrderActionField& field);
 
 } // namespace FTD
 } // namespace Tesmora

@@ -7,8 +7,7 @@
 #include "FTD/FTDPackage.h"
 #include "FTD/FTDParser.h"
 #include "FTD/FieldLayout.h"
-
-#include "ThostFtdcUserApiStruct.h"
+#include "FTD/WireRecords.h"
 
 #include <benchmark/benchmark.h>
 
@@ -21,8 +20,8 @@ using namespace Tesmora::FTD;
 using Bytes = std::vector<unsigned char>;
 
 // The depth market data field as the market proxy fills it from a tick.
-const FieldLayout<CThostFtdcDepthMarketDataField>& DepthLayout() {
-    using R = CThostFtdcDepthMarketDataField;
+const FieldLayout<DepthMarketDataField>& DepthLayout() {
+    using R = DepthMarketDataField;
     // clang-format off
     static const FieldLayout<R> layout(354, {
         {0,   9,  &R::TradingDay},
@@ -59,8 +58,8 @@ const FieldLayout<CThostFtdcDepthMarketDataField>& DepthLayout() {
 }
 
 // The order field as the trade proxy fills it from an order return.
-const FieldLayout<CThostFtdcOrderField>& OrderLayout() {
-    using R = CThostFtdcOrderField;
+const FieldLayout<OrderField>& OrderLayout() {
+    using R = OrderField;
     // clang-format off
     static const FieldLayout<R> layout(635, {
         {0,   11, &R::BrokerID},
@@ -91,8 +90,8 @@ const FieldLayout<CThostFtdcOrderField>& OrderLayout() {
     return layout;
 }
 
-Bytes DepthField() {
-    CThostFtdcDepthMarketDataField tick;
+Bytes DepthBytes() {
+    DepthMarketDataField tick;
     std::memset(&tick, 0, sizeof tick);
     std::strcpy(tick.TradingDay, "20240105");
     std::strcpy(tick.InstrumentID, "rb2405");
@@ -121,8 +120,8 @@ Bytes DepthField() {
     return DepthLayout().Encode(tick);
 }
 
-Bytes OrderField() {
-    CThostFtdcOrderField order;
+Bytes OrderBytes() {
+    OrderField order;
     std::memset(&order, 0, sizeof order);
     std::strcpy(order.BrokerID, "9999");
     std::strcpy(order.InvestorID, "1001");
@@ -160,13 +159,13 @@ struct Shape {
 };
 
 Shape DepthShape() {
-    return {0x0012, DepthField(), 1, 0xF101};
+    return {0x0012, DepthBytes(), 1, 0xF101};
 }
 Shape OrderShape() {
-    return {0x0401, OrderField(), 1, 0xF001};
+    return {0x0401, OrderBytes(), 1, 0xF001};
 }
 Shape BatchShape() {
-    return {0x0401, OrderField(), 5, 0x8001};
+    return {0x0401, OrderBytes(), 5, 0x8001};
 }
 
 void AddFields(FTDPackage& package, const Shape& shape) {

@@ -1,5 +1,6 @@
 #include "sim/Exchange.h"
 
+#include "FTD/WireCodes.h"
 #include "Utils/FieldText.h"
 #include "sim/Trace.h"
 
@@ -16,10 +17,10 @@ using Utils::FieldText;
 namespace {
 
 constexpr double PriceEpsilon = 1e-7;
-constexpr char LongSide = THOST_FTDC_PD_Long;
-constexpr char ShortSide = THOST_FTDC_PD_Short;
-constexpr char TodayRow = THOST_FTDC_PSD_Today;
-constexpr char HistoryRow = THOST_FTDC_PSD_History;
+constexpr char LongSide = FTD::WireCode::PD_Long;
+constexpr char ShortSide = FTD::WireCode::PD_Short;
+constexpr char TodayRow = FTD::WireCode::PSD_Today;
+constexpr char HistoryRow = FTD::WireCode::PSD_History;
 
 // The status messages of order returns, GBK as fronts send them.
 struct StatusText {
@@ -27,16 +28,16 @@ struct StatusText {
     const char* Message;
 };
 const StatusText StatusTexts[] = {
-    {THOST_FTDC_OST_AllTraded, "\xc8\xab\xb2\xbf\xb3\xc9\xbd\xbb"}, // all traded
+    {FTD::WireCode::OST_AllTraded, "\xc8\xab\xb2\xbf\xb3\xc9\xbd\xbb"}, // all traded
     // part traded, queueing
-    {THOST_FTDC_OST_PartTradedQueueing,
+    {FTD::WireCode::OST_PartTradedQueueing,
      "\xb2\xbf\xb7\xd6\xb3\xc9\xbd\xbb\xbb\xb9\xd4\xda\xb6\xd3\xc1\xd0\xd6\xd0"},
     // part traded, not queueing
-    {THOST_FTDC_OST_PartTradedNotQueueing,
+    {FTD::WireCode::OST_PartTradedNotQueueing,
      "\xb2\xbf\xb7\xd6\xb3\xc9\xbd\xbb\xb2\xbb\xd4\xda\xb6\xd3\xc1\xd0\xd6\xd0"},
     // no trade, queueing
-    {THOST_FTDC_OST_NoTradeQueueing, "\xce\xb4\xb3\xc9\xbd\xbb\xbb\xb9\xd4\xda\xb6\xd3\xc1\xd0\xd6\xd0"},
-    {THOST_FTDC_OST_Canceled, "\xd2\xd1\xb3\xb7\xb5\xa5"}, // canceled
+    {FTD::WireCode::OST_NoTradeQueueing, "\xce\xb4\xb3\xc9\xbd\xbb\xbb\xb9\xd4\xda\xb6\xd3\xc1\xd0\xd6\xd0"},
+    {FTD::WireCode::OST_Canceled, "\xd2\xd1\xb3\xb7\xb5\xa5"}, // canceled
 };
 
 const char* StatusMessage(char status) {
@@ -49,7 +50,7 @@ const char* StatusMessage(char status) {
 }
 
 bool IsFinished(char status) {
-    return status == THOST_FTDC_OST_AllTraded || status == THOST_FTDC_OST_Canceled;
+    return status == FTD::WireCode::OST_AllTraded || status == FTD::WireCode::OST_Canceled;
 }
 
 bool Matches(const std::string& filter, const char* value) {
@@ -89,8 +90,8 @@ bool SplitsCloseToday(const char* exchangeID) {
 }
 
 double Margin(const InstrumentListing& listing, char direction, double price, int volume) {
-    const CThostFtdcInstrumentMarginRateField& rate = listing.MarginRate;
-    const bool buy = direction == THOST_FTDC_D_Buy;
+    const FTD::InstrumentMarginRateField& rate = listing.MarginRate;
+    const bool buy = direction == FTD::WireCode::D_Buy;
     const double byMoney = buy ? rate.LongMarginRatioByMoney : rate.ShortMarginRatioByMoney;
     const double byVolume = buy ? rate.LongMarginRatioByVolume : rate.ShortMarginRatioByVolume;
     return (price * listing.Field.VolumeMultiple * byMoney + byVolume) * volume;
@@ -99,7 +100,7 @@ double Margin(const InstrumentListing& listing, char direction, double price, in
 enum class Fee { Open, Close, CloseToday };
 
 double Commission(const InstrumentListing& listing, Fee fee, double price, int volume) {
-    const CThostFtdcInstrumentCommissionRateField& rate = listing.CommissionRate;
+    const FTD::InstrumentCommissionRateField& rate = listing.CommissionRate;
     double byMoney = rate.OpenRatioByMoney;
     double byVolume = rate.OpenRatioByVolume;
     if (fee == Fee::Close) {
@@ -196,35 +197,35 @@ double Exchange::Available(const Account& account, const std::string& key) const
 
 // ---------------------------------------------------------------- orders
 
-Refusal Exchange::CheckOrderFields(const CThostFtdcInputOrderField& input,
+Refusal Exchange::CheckOrderFields(const FTD::InputOrderField& input,
                                    const InstrumentListing& listing) const {
     if (input.VolumeTotalOriginal <= 0) {
         return Refusal::BadField;
     }
-    if (input.Direction != THOST_FTDC_D_Buy && input.Direction != THOST_FTDC_D_Sell) {
+    if (input.Direction != FTD::WireCode::D_Buy && input.Direction != FTD::WireCode::D_Sell) {
         return Refusal::BadField;
     }
     const char offset = input.CombOffsetFlag[0];
-    if (offset != THOST_FTDC_OF_Open && offset != THOST_FTDC_OF_Close && offset != THOST_FTDC_OF_CloseToday &&
-        offset != THOST_FTDC_OF_CloseYesterday) {
+    if (offset != FTD::WireCode::OF_Open && offset != FTD::WireCode::OF_Close &&
+        offset != FTD::WireCode::OF_CloseToday && offset != FTD::WireCode::OF_CloseYesterday) {
         return Refusal::BadField;
     }
-    if (input.OrderPriceType != THOST_FTDC_OPT_AnyPrice &&
-        input.OrderPriceType != THOST_FTDC_OPT_LimitPrice) {
+    if (input.OrderPriceType != FTD::WireCode::OPT_AnyPrice &&
+        input.OrderPriceType != FTD::WireCode::OPT_LimitPrice) {
         return Refusal::BadField;
     }
     // The simulated day never ends, so the conditions that keep an order beyond it rest like GFD.
-    if (input.TimeCondition < THOST_FTDC_TC_IOC || input.TimeCondition > THOST_FTDC_TC_GTC) {
+    if (input.TimeCondition < FTD::WireCode::TC_IOC || input.TimeCondition > FTD::WireCode::TC_GTC) {
         return Refusal::BadField;
     }
-    if (input.VolumeCondition < THOST_FTDC_VC_AV || input.VolumeCondition > THOST_FTDC_VC_CV) {
+    if (input.VolumeCondition < FTD::WireCode::VC_AV || input.VolumeCondition > FTD::WireCode::VC_CV) {
         return Refusal::BadField;
     }
-    if (input.VolumeCondition == THOST_FTDC_VC_MV &&
+    if (input.VolumeCondition == FTD::WireCode::VC_MV &&
         (input.MinVolume <= 0 || input.MinVolume > input.VolumeTotalOriginal)) {
         return Refusal::BadField;
     }
-    if (input.OrderPriceType == THOST_FTDC_OPT_LimitPrice) {
+    if (input.OrderPriceType == FTD::WireCode::OPT_LimitPrice) {
         if (!OnGrid(input.LimitPrice, listing.Field.PriceTick)) {
             return Refusal::PriceOffGrid;
         }
@@ -236,8 +237,7 @@ Refusal Exchange::CheckOrderFields(const CThostFtdcInputOrderField& input,
     return Refusal::None;
 }
 
-Refusal Exchange::InsertOrder(const OrderOwner& owner, CThostFtdcInputOrderField& input,
-                              std::string& orderSysID) {
+Refusal Exchange::InsertOrder(const OrderOwner& owner, FTD::InputOrderField& input, std::string& orderSysID) {
     const std::string key = KeyOf(owner.BrokerID, owner.UserID);
     Account* account = FindAccount(key);
     if (account == nullptr) {
@@ -266,8 +266,8 @@ Refusal Exchange::InsertOrder(const OrderOwner& owner, CThostFtdcInputOrderField
         return refusal;
     }
 
-    const bool buy = input.Direction == THOST_FTDC_D_Buy;
-    const bool open = input.CombOffsetFlag[0] == THOST_FTDC_OF_Open;
+    const bool buy = input.Direction == FTD::WireCode::D_Buy;
+    const bool open = input.CombOffsetFlag[0] == FTD::WireCode::OF_Open;
     const int volume = input.VolumeTotalOriginal;
     const std::string instrumentID = listing.Field.InstrumentID;
 
@@ -281,10 +281,10 @@ Refusal Exchange::InsertOrder(const OrderOwner& owner, CThostFtdcInputOrderField
         const int todayFree = today != nullptr ? today->Position - today->Frozen : 0;
         const int historyFree = history != nullptr ? history->Position - history->Frozen : 0;
         switch (input.CombOffsetFlag[0]) {
-        case THOST_FTDC_OF_CloseToday:
+        case FTD::WireCode::OF_CloseToday:
             frozenToday = volume;
             break;
-        case THOST_FTDC_OF_CloseYesterday:
+        case FTD::WireCode::OF_CloseYesterday:
             frozenYd = volume;
             break;
         default:
@@ -298,9 +298,9 @@ Refusal Exchange::InsertOrder(const OrderOwner& owner, CThostFtdcInputOrderField
     }
 
     // Funds are held at the order's own price, or at the limit a market order could reach.
-    const double freezePrice = input.OrderPriceType == THOST_FTDC_OPT_LimitPrice ? input.LimitPrice
-                               : buy                                             ? listing.UpperLimitPrice
-                                                                                 : listing.LowerLimitPrice;
+    const double freezePrice = input.OrderPriceType == FTD::WireCode::OPT_LimitPrice ? input.LimitPrice
+                               : buy                                                 ? listing.UpperLimitPrice
+                                     : listing.LowerLimitPrice;
     const double marginPerLot = open ? Margin(listing, input.Direction, freezePrice, 1) : 0.0;
     const double commissionPerLot = open ? Commission(listing, Fee::Open, freezePrice, 1)
                                          : std::max(Commission(listing, Fee::Close, freezePrice, 1),
@@ -314,8 +314,9 @@ Refusal Exchange::InsertOrder(const OrderOwner& owner, CThostFtdcInputOrderField
     Order& order = Orders.back();
     order.AccountKey = key;
     order.Instrument = size_t(index);
-    order.Rests = input.OrderPriceType == THOST_FTDC_OPT_LimitPrice &&
-                  input.TimeCondition != THOST_FTDC_TC_IOC && input.VolumeCondition != THOST_FTDC_VC_CV;
+    order.Rests = input.OrderPriceType == FTD::WireCode::OPT_LimitPrice &&
+                  input.TimeCondition != FTD::WireCode::TC_IOC &&
+                  input.VolumeCondition != FTD::WireCode::VC_CV;
     order.FrozenMarginPerLot = marginPerLot;
     order.FrozenCommissionPerLot = commissionPerLot;
     order.FrozenYd = frozenYd;
@@ -329,7 +330,7 @@ Refusal Exchange::InsertOrder(const OrderOwner& owner, CThostFtdcInputOrderField
         FindHolding(key, instrumentID, buy ? ShortSide : LongSide, TodayRow)->Frozen += frozenToday;
     }
 
-    CThostFtdcOrderField& f = order.Field;
+    FTD::OrderField& f = order.Field;
     std::memset(&f, 0, sizeof f);
     CopyText(f.BrokerID, owner.BrokerID);
     CopyText(f.InvestorID, owner.UserID);
@@ -341,7 +342,7 @@ Refusal Exchange::InsertOrder(const OrderOwner& owner, CThostFtdcInputOrderField
     std::memcpy(f.CombOffsetFlag, input.CombOffsetFlag, sizeof f.CombOffsetFlag);
     std::memcpy(f.CombHedgeFlag, input.CombHedgeFlag, sizeof f.CombHedgeFlag);
     if (f.CombHedgeFlag[0] == '\0') {
-        f.CombHedgeFlag[0] = THOST_FTDC_HF_Speculation;
+        f.CombHedgeFlag[0] = FTD::WireCode::HF_Speculation;
     }
     f.LimitPrice = input.LimitPrice;
     f.VolumeTotalOriginal = volume;
@@ -362,7 +363,7 @@ Refusal Exchange::InsertOrder(const OrderOwner& owner, CThostFtdcInputOrderField
     std::memcpy(f.ExchangeID, listing.Field.ExchangeID, sizeof f.ExchangeID);
     std::memcpy(f.ExchangeInstID, listing.Field.ExchangeInstID, sizeof f.ExchangeInstID);
     CopyText(f.ClientID, owner.UserID);
-    f.OrderSubmitStatus = THOST_FTDC_OSS_Accepted;
+    f.OrderSubmitStatus = FTD::WireCode::OSS_Accepted;
     CopyText(f.TradingDay, Day);
     f.OrderSource = '0';
     f.OrderType = '0';
@@ -383,8 +384,8 @@ Refusal Exchange::InsertOrder(const OrderOwner& owner, CThostFtdcInputOrderField
 }
 
 int Exchange::Fillable(const Order& order) const {
-    const bool buy = order.Field.Direction == THOST_FTDC_D_Buy;
-    const bool market = order.Field.OrderPriceType == THOST_FTDC_OPT_AnyPrice;
+    const bool buy = order.Field.Direction == FTD::WireCode::D_Buy;
+    const bool market = order.Field.OrderPriceType == FTD::WireCode::OPT_AnyPrice;
     const double limit = order.Field.LimitPrice;
     const auto reaches = [&](double price) {
         return market || (buy ? price <= limit + PriceEpsilon : price >= limit - PriceEpsilon);
@@ -397,7 +398,7 @@ int Exchange::Fillable(const Order& order) const {
         }
         volume += resting->Field.VolumeTotal;
     }
-    const CThostFtdcDepthMarketDataField& quote = Model.Quote(order.Instrument);
+    const FTD::DepthMarketDataField& quote = Model.Quote(order.Instrument);
     if (reaches(buy ? quote.AskPrice1 : quote.BidPrice1)) {
         volume += buy ? quote.AskVolume1 : quote.BidVolume1;
     }
@@ -405,14 +406,14 @@ int Exchange::Fillable(const Order& order) const {
 }
 
 void Exchange::MatchIncoming(Order& order) {
-    CThostFtdcOrderField& f = order.Field;
-    const bool buy = f.Direction == THOST_FTDC_D_Buy;
-    const bool market = f.OrderPriceType == THOST_FTDC_OPT_AnyPrice;
-    const int needed = f.VolumeCondition == THOST_FTDC_VC_CV   ? f.VolumeTotalOriginal
-                       : f.VolumeCondition == THOST_FTDC_VC_MV ? f.MinVolume
-                                                               : 0;
+    FTD::OrderField& f = order.Field;
+    const bool buy = f.Direction == FTD::WireCode::D_Buy;
+    const bool market = f.OrderPriceType == FTD::WireCode::OPT_AnyPrice;
+    const int needed = f.VolumeCondition == FTD::WireCode::VC_CV   ? f.VolumeTotalOriginal
+                       : f.VolumeCondition == FTD::WireCode::VC_MV ? f.MinVolume
+                                                                   : 0;
     if (needed > 0 && Fillable(order) < needed) {
-        Finish(order, THOST_FTDC_OST_Canceled);
+        Finish(order, FTD::WireCode::OST_Canceled);
         return;
     }
     const auto reaches = [&](double price) {
@@ -433,7 +434,7 @@ void Exchange::MatchIncoming(Order& order) {
     }
 
     // Then the simulated market at its opposite best, as far as that level's volume goes.
-    CThostFtdcDepthMarketDataField& quote = Model.Quote(order.Instrument);
+    FTD::DepthMarketDataField& quote = Model.Quote(order.Instrument);
     double& price = buy ? quote.AskPrice1 : quote.BidPrice1;
     int& available = buy ? quote.AskVolume1 : quote.BidVolume1;
     if (f.VolumeTotal > 0 && available > 0 && reaches(price)) {
@@ -446,17 +447,17 @@ void Exchange::MatchIncoming(Order& order) {
         return;
     }
     if (!order.Rests) {
-        Finish(order, THOST_FTDC_OST_Canceled);
+        Finish(order, FTD::WireCode::OST_Canceled);
         return;
     }
     AddToBook(order);
     if (f.VolumeTraded == 0) {
-        Emit(order, THOST_FTDC_OST_NoTradeQueueing);
+        Emit(order, FTD::WireCode::OST_NoTradeQueueing);
     }
 }
 
 void Exchange::Fill(Order& order, double price, int volume) {
-    CThostFtdcOrderField& f = order.Field;
+    FTD::OrderField& f = order.Field;
     const InstrumentListing& listing = Listings[order.Instrument];
     Account& account = *FindAccount(order.AccountKey);
     const std::string instrumentID = listing.Field.InstrumentID;
@@ -464,8 +465,8 @@ void Exchange::Fill(Order& order, double price, int volume) {
 
     account.FrozenMargin -= order.FrozenMarginPerLot * volume;
     account.FrozenCommission -= order.FrozenCommissionPerLot * volume;
-    if (f.CombOffsetFlag[0] == THOST_FTDC_OF_Open) {
-        const char side = f.Direction == THOST_FTDC_D_Buy ? LongSide : ShortSide;
+    if (f.CombOffsetFlag[0] == FTD::WireCode::OF_Open) {
+        const char side = f.Direction == FTD::WireCode::D_Buy ? LongSide : ShortSide;
         Holding& holding = HoldingRow(order.AccountKey, instrumentID, side, TodayRow);
         const double margin = Margin(listing, f.Direction, price, volume);
         const double commission = Commission(listing, Fee::Open, price, volume);
@@ -493,7 +494,7 @@ void Exchange::Fill(Order& order, double price, int volume) {
     const WallTime now = Now();
     f.VolumeTraded += volume;
     f.VolumeTotal -= volume;
-    CThostFtdcTradeField trade{};
+    FTD::TradeField trade{};
     std::memcpy(trade.BrokerID, f.BrokerID, sizeof trade.BrokerID);
     std::memcpy(trade.InvestorID, f.InvestorID, sizeof trade.InvestorID);
     std::memcpy(trade.InstrumentID, f.InstrumentID, sizeof trade.InstrumentID);
@@ -519,16 +520,16 @@ void Exchange::Fill(Order& order, double price, int volume) {
     Trades.push_back(trade);
 
     CopyText(f.UpdateTime, now.Time);
-    const char status = f.VolumeTotal == 0 ? THOST_FTDC_OST_AllTraded
-                        : order.Rests      ? THOST_FTDC_OST_PartTradedQueueing
-                                           : THOST_FTDC_OST_PartTradedNotQueueing;
+    const char status = f.VolumeTotal == 0 ? FTD::WireCode::OST_AllTraded
+                        : order.Rests      ? FTD::WireCode::OST_PartTradedQueueing
+                                           : FTD::WireCode::OST_PartTradedNotQueueing;
     Emit(order, status);
     Listener.OnTrade(trade);
 }
 
 void Exchange::Close(Account& account, Order& order, char date, double price, int volume) {
     const InstrumentListing& listing = Listings[order.Instrument];
-    const char side = order.Field.Direction == THOST_FTDC_D_Buy ? ShortSide : LongSide;
+    const char side = order.Field.Direction == FTD::WireCode::D_Buy ? ShortSide : LongSide;
     Holding& holding = *FindHolding(order.AccountKey, listing.Field.InstrumentID, side, date);
     const double multiple = listing.Field.VolumeMultiple;
     const double costPerLot = holding.OpenCost / holding.Position;
@@ -556,13 +557,13 @@ void Exchange::Close(Account& account, Order& order, char date, double price, in
 }
 
 void Exchange::Finish(Order& order, char status) {
-    CThostFtdcOrderField& f = order.Field;
+    FTD::OrderField& f = order.Field;
     const int rest = f.VolumeTotal;
     Account& account = *FindAccount(order.AccountKey);
     account.FrozenMargin -= order.FrozenMarginPerLot * rest;
     account.FrozenCommission -= order.FrozenCommissionPerLot * rest;
     const std::string instrumentID = Listings[order.Instrument].Field.InstrumentID;
-    const char side = f.Direction == THOST_FTDC_D_Buy ? ShortSide : LongSide;
+    const char side = f.Direction == FTD::WireCode::D_Buy ? ShortSide : LongSide;
     if (order.FrozenYd > 0) {
         FindHolding(order.AccountKey, instrumentID, side, HistoryRow)->Frozen -= order.FrozenYd;
         order.FrozenYd = 0;
@@ -573,7 +574,7 @@ void Exchange::Finish(Order& order, char status) {
     }
     const WallTime now = Now();
     CopyText(f.UpdateTime, now.Time);
-    if (status == THOST_FTDC_OST_Canceled) {
+    if (status == FTD::WireCode::OST_Canceled) {
         CopyText(f.CancelTime, now.Time);
     }
     Emit(order, status);
@@ -586,7 +587,7 @@ void Exchange::Emit(Order& order, char status) {
 }
 
 void Exchange::AddToBook(Order& order) {
-    const bool buy = order.Field.Direction == THOST_FTDC_D_Buy;
+    const bool buy = order.Field.Direction == FTD::WireCode::D_Buy;
     std::vector<Order*>& side = buy ? Books[order.Instrument].Bids : Books[order.Instrument].Asks;
     // After every order at an equal or better price: price first, then time.
     const auto position =
@@ -604,12 +605,12 @@ void Exchange::RemoveFromBook(Order& order) {
     }
 }
 
-Refusal Exchange::CancelOrder(const OrderOwner& owner, const CThostFtdcInputOrderActionField& action,
+Refusal Exchange::CancelOrder(const OrderOwner& owner, const FTD::InputOrderActionField& action,
                               std::string& orderSysID) {
-    if (action.ActionFlag == THOST_FTDC_AF_Modify) {
+    if (action.ActionFlag == FTD::WireCode::AF_Modify) {
         return Refusal::Unsupported;
     }
-    if (action.ActionFlag != THOST_FTDC_AF_Delete) {
+    if (action.ActionFlag != FTD::WireCode::AF_Delete) {
         return Refusal::BadField;
     }
     Order* order = nullptr;
@@ -632,7 +633,7 @@ Refusal Exchange::CancelOrder(const OrderOwner& owner, const CThostFtdcInputOrde
         return Refusal::OrderFinished;
     }
     RemoveFromBook(*order);
-    Finish(*order, THOST_FTDC_OST_Canceled);
+    Finish(*order, FTD::WireCode::OST_Canceled);
     return Refusal::None;
 }
 
@@ -641,7 +642,7 @@ Refusal Exchange::CancelOrder(const OrderOwner& owner, const CThostFtdcInputOrde
 void Exchange::Tick(const WallTime& now) {
     Model.Step(now.Time, now.Millisec);
     for (size_t index = 0; index < Listings.size(); ++index) {
-        CThostFtdcDepthMarketDataField& quote = Model.Quote(index);
+        FTD::DepthMarketDataField& quote = Model.Quote(index);
         // Resting orders the quote now reaches trade at their own price, first level only.
         std::vector<Order*>& bids = Books[index].Bids;
         while (!bids.empty() && quote.AskVolume1 > 0 &&
@@ -668,20 +669,20 @@ void Exchange::Tick(const WallTime& now) {
     }
 }
 
-const CThostFtdcDepthMarketDataField* Exchange::FindQuote(const std::string& instrumentID) const {
+const FTD::DepthMarketDataField* Exchange::FindQuote(const std::string& instrumentID) const {
     const int index = FindInstrument(instrumentID);
     return index >= 0 ? &Model.Quote(size_t(index)) : nullptr;
 }
 
 // ---------------------------------------------------------------- queries
 
-std::vector<CThostFtdcOrderField> Exchange::QueryOrders(const OrderOwner& owner,
-                                                        const CThostFtdcQryOrderField& filter) const {
+std::vector<FTD::OrderField> Exchange::QueryOrders(const OrderOwner& owner,
+                                                   const FTD::QryOrderField& filter) const {
     const std::string key = KeyOf(owner.BrokerID, owner.UserID);
     const std::string instrumentID = FieldText(filter.InstrumentID);
     const std::string exchangeID = FieldText(filter.ExchangeID);
     const std::string sysID = Trimmed(FieldText(filter.OrderSysID));
-    std::vector<CThostFtdcOrderField> orders;
+    std::vector<FTD::OrderField> orders;
     for (const Order& order : Orders) {
         if (order.AccountKey == key && Matches(instrumentID, order.Field.InstrumentID) &&
             Matches(exchangeID, order.Field.ExchangeID) && Matches(sysID, order.Field.OrderSysID)) {
@@ -691,13 +692,13 @@ std::vector<CThostFtdcOrderField> Exchange::QueryOrders(const OrderOwner& owner,
     return orders;
 }
 
-std::vector<CThostFtdcTradeField> Exchange::QueryTrades(const OrderOwner& owner,
-                                                        const CThostFtdcQryTradeField& filter) const {
+std::vector<FTD::TradeField> Exchange::QueryTrades(const OrderOwner& owner,
+                                                   const FTD::QryTradeField& filter) const {
     const std::string instrumentID = FieldText(filter.InstrumentID);
     const std::string exchangeID = FieldText(filter.ExchangeID);
     const std::string tradeID = Trimmed(FieldText(filter.TradeID));
-    std::vector<CThostFtdcTradeField> trades;
-    for (const CThostFtdcTradeField& trade : Trades) {
+    std::vector<FTD::TradeField> trades;
+    for (const FTD::TradeField& trade : Trades) {
         if (owner.BrokerID == trade.BrokerID && owner.UserID == trade.InvestorID &&
             Matches(instrumentID, trade.InstrumentID) && Matches(exchangeID, trade.ExchangeID) &&
             Matches(tradeID, trade.TradeID)) {
@@ -707,12 +708,12 @@ std::vector<CThostFtdcTradeField> Exchange::QueryTrades(const OrderOwner& owner,
     return trades;
 }
 
-std::vector<CThostFtdcInvestorPositionField>
-Exchange::QueryPositions(const OrderOwner& owner, const CThostFtdcQryInvestorPositionField& filter) const {
+std::vector<FTD::InvestorPositionField>
+Exchange::QueryPositions(const OrderOwner& owner, const FTD::QryInvestorPositionField& filter) const {
     const std::string key = KeyOf(owner.BrokerID, owner.UserID);
     const std::string instrumentID = FieldText(filter.InstrumentID);
     const std::string exchangeID = FieldText(filter.ExchangeID);
-    std::vector<CThostFtdcInvestorPositionField> rows;
+    std::vector<FTD::InvestorPositionField> rows;
     for (const auto& entry : Holdings) {
         if (std::get<0>(entry.first) != key) {
             continue;
@@ -729,12 +730,12 @@ Exchange::QueryPositions(const OrderOwner& owner, const CThostFtdcQryInvestorPos
         const double last = Model.Quote(index).LastPrice;
         const double value = last * listing.Field.VolumeMultiple * holding.Position;
 
-        CThostFtdcInvestorPositionField row{};
+        FTD::InvestorPositionField row{};
         std::memcpy(row.InstrumentID, listing.Field.InstrumentID, sizeof row.InstrumentID);
         CopyText(row.BrokerID, owner.BrokerID);
         CopyText(row.InvestorID, owner.UserID);
         row.PosiDirection = side;
-        row.HedgeFlag = THOST_FTDC_HF_Speculation;
+        row.HedgeFlag = FTD::WireCode::HF_Speculation;
         row.PositionDate = date;
         row.YdPosition = holding.YdPosition;
         row.Position = holding.Position;
@@ -766,9 +767,9 @@ Exchange::QueryPositions(const OrderOwner& owner, const CThostFtdcQryInvestorPos
     return rows;
 }
 
-CThostFtdcTradingAccountField Exchange::QueryAccount(const OrderOwner& owner) const {
+FTD::TradingAccountField Exchange::QueryAccount(const OrderOwner& owner) const {
     const std::string key = KeyOf(owner.BrokerID, owner.UserID);
-    CThostFtdcTradingAccountField field{};
+    FTD::TradingAccountField field{};
     const Account* account = FindAccount(key);
     if (account == nullptr) {
         return field;
@@ -792,15 +793,14 @@ CThostFtdcTradingAccountField Exchange::QueryAccount(const OrderOwner& owner) co
     return field;
 }
 
-std::vector<CThostFtdcInstrumentField>
-Exchange::QueryInstruments(const CThostFtdcQryInstrumentField& filter) const {
+std::vector<FTD::InstrumentField> Exchange::QueryInstruments(const FTD::QryInstrumentField& filter) const {
     const std::string instrumentID = FieldText(filter.InstrumentID);
     const std::string exchangeID = FieldText(filter.ExchangeID);
     const std::string exchangeInstID = FieldText(filter.ExchangeInstID);
     const std::string productID = FieldText(filter.ProductID);
-    std::vector<CThostFtdcInstrumentField> instruments;
+    std::vector<FTD::InstrumentField> instruments;
     for (const InstrumentListing& listing : Listings) {
-        const CThostFtdcInstrumentField& f = listing.Field;
+        const FTD::InstrumentField& f = listing.Field;
         if (Matches(instrumentID, f.InstrumentID) && Matches(exchangeID, f.ExchangeID) &&
             Matches(exchangeInstID, f.ExchangeInstID) && Matches(productID, f.ProductID)) {
             instruments.push_back(f);
@@ -809,18 +809,17 @@ Exchange::QueryInstruments(const CThostFtdcQryInstrumentField& filter) const {
     return instruments;
 }
 
-std::vector<CThostFtdcInstrumentMarginRateField>
-Exchange::QueryMarginRates(const OrderOwner& owner,
-                           const CThostFtdcQryInstrumentMarginRateField& filter) const {
+std::vector<FTD::InstrumentMarginRateField>
+Exchange::QueryMarginRates(const OrderOwner& owner, const FTD::QryInstrumentMarginRateField& filter) const {
     const std::string instrumentID = FieldText(filter.InstrumentID);
-    std::vector<CThostFtdcInstrumentMarginRateField> rates;
+    std::vector<FTD::InstrumentMarginRateField> rates;
     // Only speculation rates exist.
-    if (filter.HedgeFlag != '\0' && filter.HedgeFlag != THOST_FTDC_HF_Speculation) {
+    if (filter.HedgeFlag != '\0' && filter.HedgeFlag != FTD::WireCode::HF_Speculation) {
         return rates;
     }
     for (const InstrumentListing& listing : Listings) {
         if (Matches(instrumentID, listing.Field.InstrumentID)) {
-            CThostFtdcInstrumentMarginRateField rate = listing.MarginRate;
+            FTD::InstrumentMarginRateField rate = listing.MarginRate;
             CopyText(rate.BrokerID, owner.BrokerID);
             CopyText(rate.InvestorID, owner.UserID);
             rates.push_back(rate);
@@ -829,16 +828,16 @@ Exchange::QueryMarginRates(const OrderOwner& owner,
     return rates;
 }
 
-std::vector<CThostFtdcInstrumentCommissionRateField>
+std::vector<FTD::InstrumentCommissionRateField>
 Exchange::QueryCommissionRates(const OrderOwner& owner,
-                               const CThostFtdcQryInstrumentCommissionRateField& filter) const {
+                               const FTD::QryInstrumentCommissionRateField& filter) const {
     const std::string instrumentID = FieldText(filter.InstrumentID);
     const std::string exchangeID = FieldText(filter.ExchangeID);
-    std::vector<CThostFtdcInstrumentCommissionRateField> rates;
+    std::vector<FTD::InstrumentCommissionRateField> rates;
     for (const InstrumentListing& listing : Listings) {
         if (Matches(instrumentID, listing.Field.InstrumentID) &&
             Matches(exchangeID, listing.Field.ExchangeID)) {
-            CThostFtdcInstrumentCommissionRateField rate = listing.CommissionRate;
+            FTD::InstrumentCommissionRateField rate = listing.CommissionRate;
             CopyText(rate.BrokerID, owner.BrokerID);
             CopyText(rate.InvestorID, owner.UserID);
             rates.push_back(rate);

@@ -7,7 +7,7 @@
 #include "sim/Refusal.h"
 #include "sim/SimConfig.h"
 
-#include "ThostFtdcUserApiStruct.h"
+#include "FTD/WireRecords.h"
 
 #include <deque>
 #include <map>
@@ -51,34 +51,31 @@ public:
     // Checks and places an order. An empty order reference is replaced by the
     // next one after MaxOrderRef. On acceptance orderSysID names the new order
     // and its returns have gone to the listener.
-    Refusal InsertOrder(const OrderOwner& owner, CThostFtdcInputOrderField& input, std::string& orderSysID);
+    Refusal InsertOrder(const OrderOwner& owner, FTD::InputOrderField& input, std::string& orderSysID);
     // Cancels the rest of one of the owner's orders, found by OrderSysID or
     // else by FrontID, SessionID and OrderRef (the owner's own when zero).
-    Refusal CancelOrder(const OrderOwner& owner, const CThostFtdcInputOrderActionField& action,
+    Refusal CancelOrder(const OrderOwner& owner, const FTD::InputOrderActionField& action,
                         std::string& orderSysID);
 
     // Moves the market one step; resting orders that the new quote reaches fill.
     void Tick(const WallTime& now);
     // The current quote of an instrument, or null when there is no such instrument.
-    const CThostFtdcDepthMarketDataField* FindQuote(const std::string& instrumentID) const;
+    const FTD::DepthMarketDataField* FindQuote(const std::string& instrumentID) const;
     size_t InstrumentCount() const { return Listings.size(); }
-    const CThostFtdcDepthMarketDataField& QuoteAt(size_t index) const { return Model.Quote(index); }
+    const FTD::DepthMarketDataField& QuoteAt(size_t index) const { return Model.Quote(index); }
 
     // Queries, for one investor where records belong to one; the filters'
     // empty texts match everything.
-    std::vector<CThostFtdcOrderField> QueryOrders(const OrderOwner& owner,
-                                                  const CThostFtdcQryOrderField& filter) const;
-    std::vector<CThostFtdcTradeField> QueryTrades(const OrderOwner& owner,
-                                                  const CThostFtdcQryTradeField& filter) const;
-    std::vector<CThostFtdcInvestorPositionField>
-    QueryPositions(const OrderOwner& owner, const CThostFtdcQryInvestorPositionField& filter) const;
-    CThostFtdcTradingAccountField QueryAccount(const OrderOwner& owner) const;
-    std::vector<CThostFtdcInstrumentField> QueryInstruments(const CThostFtdcQryInstrumentField& filter) const;
-    std::vector<CThostFtdcInstrumentMarginRateField>
-    QueryMarginRates(const OrderOwner& owner, const CThostFtdcQryInstrumentMarginRateField& filter) const;
-    std::vector<CThostFtdcInstrumentCommissionRateField>
-    QueryCommissionRates(const OrderOwner& owner,
-                         const CThostFtdcQryInstrumentCommissionRateField& filter) const;
+    std::vector<FTD::OrderField> QueryOrders(const OrderOwner& owner, const FTD::QryOrderField& filter) const;
+    std::vector<FTD::TradeField> QueryTrades(const OrderOwner& owner, const FTD::QryTradeField& filter) const;
+    std::vector<FTD::InvestorPositionField> QueryPositions(const OrderOwner& owner,
+                                                           const FTD::QryInvestorPositionField& filter) const;
+    FTD::TradingAccountField QueryAccount(const OrderOwner& owner) const;
+    std::vector<FTD::InstrumentField> QueryInstruments(const FTD::QryInstrumentField& filter) const;
+    std::vector<FTD::InstrumentMarginRateField>
+    QueryMarginRates(const OrderOwner& owner, const FTD::QryInstrumentMarginRateField& filter) const;
+    std::vector<FTD::InstrumentCommissionRateField>
+    QueryCommissionRates(const OrderOwner& owner, const FTD::QryInstrumentCommissionRateField& filter) const;
 
 private:
     struct Account {
@@ -106,7 +103,7 @@ private:
     // Account key, instrument, PosiDirection, PositionDate.
     using PositionKey = std::tuple<std::string, std::string, char, char>;
     struct Order {
-        CThostFtdcOrderField Field;
+        FTD::OrderField Field;
         std::string AccountKey;
         size_t Instrument = 0;
         bool Rests = false;                // a limit order that stays in the book
@@ -130,7 +127,7 @@ private:
                         char date);
     double PositionProfit(const std::string& accountKey) const;
     double Available(const Account& account, const std::string& key) const;
-    Refusal CheckOrderFields(const CThostFtdcInputOrderField& input, const InstrumentListing& listing) const;
+    Refusal CheckOrderFields(const FTD::InputOrderField& input, const InstrumentListing& listing) const;
 
     int Fillable(const Order& order) const;
     void MatchIncoming(Order& order);
@@ -151,7 +148,7 @@ private:
     std::unordered_map<std::string, Order*> BySysID;
     std::unordered_map<std::string, Order*> ByRef; // "front:session:ref"
     std::vector<Book> Books;                       // one per instrument, in the table's order
-    std::vector<CThostFtdcTradeField> Trades;
+    std::vector<FTD::TradeField> Trades;
     int NextOrderSysID = 1;
     int NextTradeID = 1;
     int NextSequence = 1;

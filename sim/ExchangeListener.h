@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ThostFtdcUserApiStruct.h"
+#include "FTD/WireRecords.h"
 
 namespace Tesmora {
 namespace Sim {
@@ -11,8 +11,8 @@ namespace Sim {
 class ExchangeListener {
 public:
     virtual ~ExchangeListener() = default;
-    virtual void OnOrder(const CThostFtdcOrderField& order) = 0;
-    virtual void OnTrade(const CThostFtdcTradeField& trade) = 0;
+    virtual void OnOrder(const FTD::OrderField& order) = 0;
+    virtual void OnTrade(const FTD::TradeField& trade) = 0;
 };
 
 } // namespace Sim

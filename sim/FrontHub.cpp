@@ -47,7 +47,7 @@ void FrontHub::Tick() {
     Trading.Tick(Now());
     FTDPackage package;
     for (size_t index = 0; index < Trading.InstrumentCount(); ++index) {
-        const CThostFtdcDepthMarketDataField& quote = Trading.QuoteAt(index);
+        const FTD::DepthMarketDataField& quote = Trading.QuoteAt(index);
         bool encoded = false;
         for (const auto& listener : Listeners) {
             if (!listener->IsSubscribed(quote.InstrumentID)) {
@@ -69,7 +69,7 @@ void FrontHub::Tick() {
     }
 }
 
-void FrontHub::OnOrder(const CThostFtdcOrderField& order) {
+void FrontHub::OnOrder(const FTD::OrderField& order) {
     for (const auto& trader : Traders) {
         if (trader->IsLoggedInAs(order.BrokerID, order.InvestorID)) {
             trader->Push(TransId::OrderReturn, Fid::Order, OrderLayout(), order);
@@ -77,7 +77,7 @@ void FrontHub::OnOrder(const CThostFtdcOrderField& order) {
     }
 }
 
-void FrontHub::OnTrade(const CThostFtdcTradeField& trade) {
+void FrontHub::OnTrade(const FTD::TradeField& trade) {
     for (const auto& trader : Traders) {
         if (trader->IsLoggedInAs(trade.BrokerID, trade.InvestorID)) {
             trader->Push(TransId::TradeReturn, Fid::Trade, TradeLayout(), trade);

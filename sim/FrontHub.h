@@ -52,8 +52,8 @@ public:
 
     // The exchange's returns, with Mutex held: to every connection logged in
     // as the order's investor.
-    void OnOrder(const CThostFtdcOrderField& order) override;
-    void OnTrade(const CThostFtdcTradeField& trade) override;
+    void OnOrder(const FTD::OrderField& order) override;
+    void OnTrade(const FTD::TradeField& trade) override;
 
 private:
     std::vector<std::shared_ptr<TradeConnection>> Traders;    // guarded by Mutex

@@ -1,5 +1,6 @@
 #include "sim/Instruments.h"
 
+#include "FTD/WireCodes.h"
 #include "Utils/FieldText.h"
 
 #include <cmath>
@@ -49,7 +50,7 @@ const Row Rows[] = {
 
 InstrumentListing SpecFrom(const Row& row) {
     InstrumentListing listing{};
-    CThostFtdcInstrumentField& f = listing.Field;
+    FTD::InstrumentField& f = listing.Field;
     CopyText(f.InstrumentID, row.InstrumentID);
     CopyText(f.ExchangeID, row.ExchangeID);
     CopyText(f.InstrumentName, row.InstrumentID);
@@ -76,22 +77,22 @@ InstrumentListing SpecFrom(const Row& row) {
     f.PositionDateType = '1'; // today and history kept apart
     f.LongMarginRatio = row.MarginByMoney;
     f.ShortMarginRatio = row.MarginByMoney;
-    f.MaxMarginSideAlgorithm = THOST_FTDC_MMSA_NO;
+    f.MaxMarginSideAlgorithm = FTD::WireCode::MMSA_NO;
     CopyText(f.UnderlyingInstrID, row.Underlying);
     f.StrikePrice = row.StrikePrice;
     f.OptionsType = row.OptionsType;
-    f.UnderlyingMultiple = row.ProductClass == THOST_FTDC_PC_Options ? 1.0 : 0.0;
+    f.UnderlyingMultiple = row.ProductClass == FTD::WireCode::PC_Options ? 1.0 : 0.0;
 
-    CThostFtdcInstrumentMarginRateField& m = listing.MarginRate;
+    FTD::InstrumentMarginRateField& m = listing.MarginRate;
     CopyText(m.InstrumentID, row.InstrumentID);
     m.InvestorRange = '1'; // every investor
-    m.HedgeFlag = THOST_FTDC_HF_Speculation;
+    m.HedgeFlag = FTD::WireCode::HF_Speculation;
     m.LongMarginRatioByMoney = row.MarginByMoney;
     m.LongMarginRatioByVolume = row.MarginByVolume;
     m.ShortMarginRatioByMoney = row.MarginByMoney;
     m.ShortMarginRatioByVolume = row.MarginByVolume;
 
-    CThostFtdcInstrumentCommissionRateField& c = listing.CommissionRate;
+    FTD::InstrumentCommissionRateField& c = listing.CommissionRate;
     CopyText(c.InstrumentID, row.InstrumentID);
     c.InvestorRange = '1';
     c.OpenRatioByMoney = row.OpenByMoney;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ThostFtdcUserApiStruct.h"
+#include "FTD/WireRecords.h"
 
 #include <vector>
 
@@ -10,9 +10,9 @@ namespace Sim {
 // One tradable instrument of the built-in table: its reference record, its
 // speculation rates and the prices the trading day starts from.
 struct InstrumentListing {
-    CThostFtdcInstrumentField Field;
-    CThostFtdcInstrumentMarginRateField MarginRate;         // BrokerID and InvestorID empty
-    CThostFtdcInstrumentCommissionRateField CommissionRate; // likewise
+    FTD::InstrumentField Field;
+    FTD::InstrumentMarginRateField MarginRate;         // BrokerID and InvestorID empty
+    FTD::InstrumentCommissionRateField CommissionRate; // likewise
     double PreSettlementPrice;
     double UpperLimitPrice; // on the price grid
     double LowerLimitPrice; // on the price grid, at least one tick

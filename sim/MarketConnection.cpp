@@ -55,7 +55,7 @@ void MarketConnection::Login() {
     const char* data = FirstField(Fid::ReqUserLogin, length);
     const auto request = ReqUserLoginLayout().Decode(data, data != nullptr ? length : 0);
     const WallTime now = Now();
-    CThostFtdcRspUserLoginField login{};
+    FTD::RspUserLoginField login{};
     CopyText(login.TradingDay, Hub.Trading.TradingDay());
     CopyText(login.LoginTime, now.Time);
     std::memcpy(login.BrokerID, request.BrokerID, sizeof login.BrokerID);
@@ -88,8 +88,8 @@ void MarketConnection::Logout() {
 void MarketConnection::Subscribe(bool subscribe) {
     const char* name = subscribe ? "SubscribeMarketData" : "UnSubscribeMarketData";
     const uint32_t answerID = subscribe ? TransId::SubscribeAnswer : TransId::UnsubscribeAnswer;
-    std::vector<CThostFtdcSpecificInstrumentField> known;
-    std::vector<CThostFtdcSpecificInstrumentField> unknown;
+    std::vector<FTD::SpecificInstrumentField> known;
+    std::vector<FTD::SpecificInstrumentField> unknown;
     for (const Field& field : Fields) {
         if (field.Fid != Fid::SpecificInstrument) {
             continue;

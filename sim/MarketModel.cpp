@@ -7,7 +7,7 @@
 namespace Tesmora {
 namespace Sim {
 
-using F = CThostFtdcDepthMarketDataField;
+using F = FTD::DepthMarketDataField;
 
 double F::*const MarketModel::BidPrices[5] = {&F::BidPrice1, &F::BidPrice2, &F::BidPrice3, &F::BidPrice4,
                                               &F::BidPrice5};

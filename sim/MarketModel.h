@@ -2,7 +2,7 @@
 
 #include "sim/Instruments.h"
 
-#include "ThostFtdcUserApiStruct.h"
+#include "FTD/WireRecords.h"
 
 #include <cstdint>
 #include <random>
@@ -28,14 +28,14 @@ public:
 
     // The current quote of instrument `index` (in the instruments' order).
     // Fills take volume off its first levels until the next step.
-    CThostFtdcDepthMarketDataField& Quote(size_t index) { return States[index].Quote; }
-    const CThostFtdcDepthMarketDataField& Quote(size_t index) const { return States[index].Quote; }
+    FTD::DepthMarketDataField& Quote(size_t index) { return States[index].Quote; }
+    const FTD::DepthMarketDataField& Quote(size_t index) const { return States[index].Quote; }
 
     // The five levels of a side: BidPrice1..5 / BidVolume1..5 and the asks.
-    static double CThostFtdcDepthMarketDataField::*const BidPrices[5];
-    static int CThostFtdcDepthMarketDataField::*const BidVolumes[5];
-    static double CThostFtdcDepthMarketDataField::*const AskPrices[5];
-    static int CThostFtdcDepthMarketDataField::*const AskVolumes[5];
+    static double FTD::DepthMarketDataField::*const BidPrices[5];
+    static int FTD::DepthMarketDataField::*const BidVolumes[5];
+    static double FTD::DepthMarketDataField::*const AskPrices[5];
+    static int FTD::DepthMarketDataField::*const AskVolumes[5];
 
 private:
     struct State {
@@ -45,7 +45,7 @@ private:
         long long Upper;
         long long High;
         long long Low;
-        CThostFtdcDepthMarketDataField Quote;
+        FTD::DepthMarketDataField Quote;
     };
 
     void BuildDepth(State& state, bool lastAtBid);

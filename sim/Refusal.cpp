@@ -61,12 +61,12 @@ const RefusalRow* Find(Refusal refusal) {
 
 } // namespace
 
-CThostFtdcRspInfoField RspInfoFor(Refusal refusal) {
+FTD::RspInfoField RspInfoFor(Refusal refusal) {
     const RefusalRow* row = Find(refusal);
     if (row == nullptr) {
         return FTD::SuccessRspInfo();
     }
-    CThostFtdcRspInfoField info{};
+    FTD::RspInfoField info{};
     info.ErrorID = row->ErrorID;
     Utils::CopyText(info.ErrorMsg, row->Message);
     return info;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ThostFtdcUserApiStruct.h"
+#include "FTD/WireRecords.h"
 
 namespace Tesmora {
 namespace Sim {
@@ -25,7 +25,7 @@ enum class Refusal {
 };
 
 // The RspInfo a refusal travels in; Refusal::None gives the success record.
-CThostFtdcRspInfoField RspInfoFor(Refusal refusal);
+FTD::RspInfoField RspInfoFor(Refusal refusal);
 // A short English name for trace lines.
 const char* RefusalName(Refusal refusal);
 

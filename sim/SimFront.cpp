@@ -155,9 +155,9 @@ void SimFront::Tick() {
     Hub->Tick();
 }
 
-bool SimFront::CurrentQuote(const std::string& instrumentID, CThostFtdcDepthMarketDataField& quote) const {
+bool SimFront::CurrentQuote(const std::string& instrumentID, FTD::DepthMarketDataField& quote) const {
     std::lock_guard<std::mutex> guard(Hub->Mutex);
-    const CThostFtdcDepthMarketDataField* current = Hub->Trading.FindQuote(instrumentID);
+    const FTD::DepthMarketDataField* current = Hub->Trading.FindQuote(instrumentID);
     if (current == nullptr) {
         return false;
     }

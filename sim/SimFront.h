@@ -2,7 +2,7 @@
 
 #include "sim/SimConfig.h"
 
-#include "ThostFtdcUserApiStruct.h"
+#include "FTD/WireRecords.h"
 
 #include <condition_variable>
 #include <cstdint>
@@ -53,7 +53,7 @@ public:
     // new quotes reach fill, and subscribers get the quotes.
     void Tick();
     // The current quote of an instrument; false when there is no such instrument.
-    bool CurrentQuote(const std::string& instrumentID, CThostFtdcDepthMarketDataField& quote) const;
+    bool CurrentQuote(const std::string& instrumentID, FTD::DepthMarketDataField& quote) const;
 
     const SimConfig& Config() const { return Settings; }
 

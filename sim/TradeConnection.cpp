@@ -6,6 +6,7 @@
 
 #include "FTD/CTPFields.h"
 #include "FTD/TransIds.h"
+#include "FTD/WireCodes.h"
 #include "Utils/FieldText.h"
 
 #include <cstdio>
@@ -31,10 +32,10 @@ struct OffsetName {
     const char* Name;
 };
 const OffsetName OffsetNames[] = {
-    {THOST_FTDC_OF_Open, "open"},
-    {THOST_FTDC_OF_Close, "close"},
-    {THOST_FTDC_OF_CloseToday, "close-today"},
-    {THOST_FTDC_OF_CloseYesterday, "close-yesterday"},
+    {FTD::WireCode::OF_Open, "open"},
+    {FTD::WireCode::OF_Close, "close"},
+    {FTD::WireCode::OF_CloseToday, "close-today"},
+    {FTD::WireCode::OF_CloseYesterday, "close-yesterday"},
 };
 
 const char* NameOfOffset(char offset) {
@@ -46,8 +47,8 @@ const char* NameOfOffset(char offset) {
     return "offset?";
 }
 
-std::string PriceText(const CThostFtdcInputOrderField& order) {
-    if (order.OrderPriceType == THOST_FTDC_OPT_AnyPrice) {
+std::string PriceText(const FTD::InputOrderField& order) {
+    if (order.OrderPriceType == FTD::WireCode::OPT_AnyPrice) {
         return "market";
     }
     char text[32];
@@ -146,7 +147,7 @@ void TradeConnection::AnswerRecords(const char* name, uint16_t fid, const FieldL
 
 void TradeConnection::Authenticate(const char* name) {
     const auto request = Request(Fid::ReqAuthenticate, ReqAuthenticateLayout());
-    CThostFtdcRspAuthenticateField answer{};
+    FTD::RspAuthenticateField answer{};
     std::memcpy(answer.BrokerID, request.BrokerID, sizeof answer.BrokerID);
     std::memcpy(answer.UserID, request.UserID, sizeof answer.UserID);
     std::memcpy(answer.UserProductInfo, request.UserProductInfo, sizeof answer.UserProductInfo);
@@ -178,7 +179,7 @@ void TradeConnection::Login(const char* name) {
     LoggedIn = true;
     Owner = OrderOwner{brokerID, userID, FrontHub::FrontID, Hub.NextSessionID()};
     const WallTime now = Now();
-    CThostFtdcRspUserLoginField login{};
+    FTD::RspUserLoginField login{};
     CopyText(login.TradingDay, Hub.Trading.TradingDay());
     CopyText(login.LoginTime, now.Time);
     CopyText(login.BrokerID, brokerID);
@@ -218,7 +219,7 @@ void TradeConnection::ConfirmSettlement(const char* name) {
 }
 
 void TradeConnection::QueryInvestor(const char* name) {
-    CThostFtdcInvestorField investor{};
+    FTD::InvestorField investor{};
     CopyText(investor.InvestorID, Owner.UserID);
     CopyText(investor.BrokerID, Owner.BrokerID);
     CopyText(investor.InvestorGroupID, Owner.BrokerID);
@@ -240,7 +241,7 @@ void TradeConnection::InsertOrder(const char* name) {
     std::string orderSysID;
     const Refusal refusal = Hub.Trading.InsertOrder(Owner, input, orderSysID);
     const std::string what = FieldText(input.InstrumentID) + " " +
-                             (input.Direction == THOST_FTDC_D_Buy ? "buy " : "sell ") +
+                             (input.Direction == FTD::WireCode::D_Buy ? "buy " : "sell ") +
                              NameOfOffset(input.CombOffsetFlag[0]) + " " +
                              std::to_string(input.VolumeTotalOriginal) + "@" + PriceText(input);
     if (refusal != Refusal::None) {
@@ -299,7 +300,7 @@ void TradeConnection::QueryPositions(const char* name) {
 
 void TradeConnection::QueryAccount(const char* name) {
     AnswerRecords(name, Fid::TradingAccount, TradingAccountLayout(),
-                  std::vector<CThostFtdcTradingAccountField>{Hub.Trading.QueryAccount(Owner)});
+                  std::vector<FTD::TradingAccountField>{Hub.Trading.QueryAccount(Owner)});
 }
 
 void TradeConnection::QueryInstruments(const char* name) {
@@ -321,7 +322,7 @@ void TradeConnection::QueryCommissionRates(const char* name) {
 
 void TradeConnection::QueryExecOrders(const char* name) {
     // Exercise orders are not simulated, so there are never any.
-    AnswerRecords(name, Fid::ExecOrder, ExecOrderLayout(), std::vector<CThostFtdcExecOrderField>{});
+    AnswerRecords(name, Fid::ExecOrder, ExecOrderLayout(), std::vector<FTD::ExecOrderField>{});
 }
 
 } // namespace Sim

@@ -40,11 +40,6 @@ public:
     void OnRspUnSubMarketData(CThostFtdcSpecificInstrumentField* field, CThostFtdcRspInfoField* rspInfo,
                               int requestID, bool isLast) override;
     void OnRtnDepthMarketData(CThostFtdcDepthMarketDataField* field) override;
-    void OnRspSubForQuoteRsp(CThostFtdcSpecificInstrumentField*, CThostFtdcRspInfoField*, int,
-                             bool) override {}
-    void OnRspUnSubForQuoteRsp(CThostFtdcSpecificInstrumentField*, CThostFtdcRspInfoField*, int,
-                               bool) override {}
-    void OnRtnForQuoteRsp(CThostFtdcForQuoteRspField*) override {}
 
     // The proxy service, once the first valid Open created it.
     FTD::FTDMarketProxyServer* GetProxyServer() const { return ProxyServer.get(); }

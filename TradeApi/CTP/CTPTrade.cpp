@@ -1,7 +1,7 @@
 #include "TradeApi/CTP/CTPTrade.h"
 
 #include "FTD/CTPCodes.h"
-#include "FTD/ProxyRecords.h"
+#include "FTD/OrderRequestFields.h"
 #include "TradeApi/CTP/AdapterVersion.h"
 #include "TradeApi/CTP/BasePath.h"
 #include "TradeApi/CTP/CTPConversions.h"
@@ -14,14 +14,7 @@ namespace TradeApi {
 
 namespace Codes = FTD::CTPCodes;
 
-namespace {
-
-// The low 32 bits of a record's 64-bit value, as the CTP int members carry it.
-int32_t Low32(int64_t value) {
-    return static_cast<int32_t>(static_cast<uint32_t>(value));
-}
-
-} // namespace
+using FTD::Low32;
 
 CTPTrade::~CTPTrade() {
     ReleaseApi();
@@ -451,7 +444,7 @@ void CTPTrade::QueryRate(bool margin) {
         CopyText(request.BrokerID, credentials.BrokerID);
         CopyText(request.InvestorID, credentials.UserID);
         CopyText(request.InstrumentID, instrumentID);
-        request.HedgeFlag = THOST_FTDC_HF_Speculation;
+        request.HedgeFlag = '1'; // speculation
         result = CallApi([&](CThostFtdcTraderApi& api) {
             return api.ReqQryInstrumentMarginRate(&request, NextRequestID());
         });
@@ -658,7 +651,8 @@ void CTPTrade::InsertOrder(Order& order) {
     order.NoTradedVolume = order.Volume;
 
     const Credentials credentials = GetCredentials();
-    CThostFtdcInputOrderField request = FTD::InputOrderFieldFrom(order, order.OrderRef);
+    CThostFtdcInputOrderField request{};
+    FTD::FillInputOrder(request, order, order.OrderRef);
     CopyText(request.BrokerID, credentials.BrokerID);
     CopyText(request.InvestorID, credentials.UserID);
     const int result =

@@ -15,10 +15,11 @@ namespace CtpApi {
 // gives one callback with a null record. The callback object is read before
 // every call, so a RegisterSpi(nullptr) in between stops the rest.
 
-template <class Spi, class Record>
+// Field is the API's structure derived from the FTD record the layout maps.
+template <class Spi, class Record, class Field>
 void DeliverAnswer(const std::atomic<Spi*>& spi, ReceivedPackage& package, uint16_t fid,
                    const FTD::FieldLayout<Record>& layout,
-                   void (Spi::*callback)(Record*, CThostFtdcRspInfoField*, int, bool)) {
+                   void (Spi::*callback)(Field*, CThostFtdcRspInfoField*, int, bool)) {
     size_t count = 0;
     for (const auto& field : package.Fields) {
         count += field.Fid == fid;
@@ -35,7 +36,7 @@ void DeliverAnswer(const std::atomic<Spi*>& spi, ReceivedPackage& package, uint1
         if (field.Fid != fid) {
             continue;
         }
-        Record record;
+        Field record;
         layout.Decode(package.Data(field), field.Length, record);
         ++seen;
         Spi* target = spi.load();
@@ -46,14 +47,14 @@ void DeliverAnswer(const std::atomic<Spi*>& spi, ReceivedPackage& package, uint1
     }
 }
 
-template <class Spi, class Record>
+template <class Spi, class Record, class Field>
 void DeliverPush(const std::atomic<Spi*>& spi, ReceivedPackage& package, uint16_t fid,
-                 const FTD::FieldLayout<Record>& layout, void (Spi::*callback)(Record*)) {
+                 const FTD::FieldLayout<Record>& layout, void (Spi::*callback)(Field*)) {
     for (const auto& field : package.Fields) {
         if (field.Fid != fid) {
             continue;
         }
-        Record record;
+        Field record;
         layout.Decode(package.Data(field), field.Length, record);
         Spi* target = spi.load();
         if (target == nullptr) {

@@ -41,7 +41,7 @@ void TraderApi::RegisterFront(char* address) {
 
 template <class Record>
 int TraderApi::Send(uint32_t transID, uint16_t series, uint16_t fid, const FieldLayout<Record>& layout,
-                    const Record* record, int requestID) {
+                    const typename FieldLayout<Record>::RecordType* record, int requestID) {
     if (record == nullptr) {
         return -1;
     }
@@ -66,7 +66,7 @@ bool TraderApi::TakeQuerySlot() {
 
 template <class Record>
 int TraderApi::SendQuery(uint32_t transID, uint16_t fid, const FieldLayout<Record>& layout,
-                         const Record* record, int requestID) {
+                         const typename FieldLayout<Record>::RecordType* record, int requestID) {
     if (!Connection.IsConnected()) {
         return -1;
     }

@@ -54,10 +54,10 @@ private:
 
     template <class Record>
     int Send(uint32_t transID, uint16_t series, uint16_t fid, const FTD::FieldLayout<Record>& layout,
-             const Record* record, int requestID);
+             const typename FTD::FieldLayout<Record>::RecordType* record, int requestID);
     template <class Record>
     int SendQuery(uint32_t transID, uint16_t fid, const FTD::FieldLayout<Record>& layout,
-                  const Record* record, int requestID);
+                  const typename FTD::FieldLayout<Record>::RecordType* record, int requestID);
     // One query per interval: true when this one may go.
     bool TakeQuerySlot();
 

@@ -87,7 +87,7 @@ TEST(FTDLoginRecords, AnswerEchoesTheRequestAtTheRecordOffsets) {
 }
 
 TEST(FTDLoginRecords, RecordsRoundTripThroughTheirLayouts) {
-    CThostFtdcRspUserLoginField login;
+    RspUserLoginField login;
     std::memset(&login, 0, sizeof login);
     std::strcpy(login.TradingDay, "20240105");
     std::strcpy(login.SystemName, "Tesmora");
@@ -98,16 +98,16 @@ TEST(FTDLoginRecords, RecordsRoundTripThroughTheirLayouts) {
     const Bytes wire = RspUserLoginLayout().Encode(login);
     ASSERT_EQ(wire.size(), 152u);
     EXPECT_EQ(Bytes(wire.begin() + 86, wire.begin() + 94), Bytes({0, 0, 0, 3, 0xFF, 0xFE, 0x1D, 0xC0}));
-    const CThostFtdcRspUserLoginField back = RspUserLoginLayout().Decode(wire.data(), wire.size());
+    const RspUserLoginField back = RspUserLoginLayout().Decode(wire.data(), wire.size());
     EXPECT_EQ(std::memcmp(&back, &login, sizeof login), 0);
 
-    CThostFtdcRspInfoField info;
+    RspInfoField info;
     std::memset(&info, 0, sizeof info);
     info.ErrorID = -3;
     std::strcpy(info.ErrorMsg, "\xB3\xC9\xB9\xA6"); // GBK travels unchanged
     const Bytes infoWire = RspInfoLayout().Encode(info);
     EXPECT_EQ(Bytes(infoWire.begin(), infoWire.begin() + 8),
               Bytes({0xFF, 0xFF, 0xFF, 0xFD, 0xB3, 0xC9, 0xB9, 0xA6}));
-    const CThostFtdcRspInfoField infoBack = RspInfoLayout().Decode(infoWire.data(), infoWire.size());
+    const RspInfoField infoBack = RspInfoLayout().Decode(infoWire.data(), infoWire.size());
     EXPECT_EQ(std::memcmp(&infoBack, &info, sizeof info), 0);
 }

@@ -28,7 +28,7 @@ protected:
         FTDPackage request;
         request.TransID = transID;
         request.ReqID = reqID;
-        CThostFtdcSpecificInstrumentField field{};
+        SpecificInstrumentField field{};
         Utils::CopyText(field.InstrumentID, instrument);
         request.AddRecord(Fid::SpecificInstrument, SpecificInstrumentLayout(), field);
         client.Send(request);
@@ -67,7 +67,7 @@ TEST_F(MarketProxy, LoginAndSubscriptionsAreAnsweredAtOnce) {
     FTDPackage login;
     login.TransID = TransId::LoginRequest;
     login.ReqID = 2;
-    CThostFtdcReqUserLoginField request{};
+    ReqUserLoginField request{};
     Utils::CopyText(request.BrokerID, "9999");
     Utils::CopyText(request.UserID, "1001");
     login.AddRecord(Fid::ReqUserLogin, ReqUserLoginLayout(), request);
@@ -161,7 +161,7 @@ TEST_F(MarketProxy, StandInClientSubscribesAndReceivesTicks) {
     EXPECT_TRUE(spi.Named("OnRspSubMarketData")[0].IsLast);
     Proxy.BroadcastTick(SampleTick());
     ASSERT_TRUE(spi.WaitForCount("OnRtnDepthMarketData", 1));
-    const auto depth = spi.Named("OnRtnDepthMarketData")[0].As<CThostFtdcDepthMarketDataField>();
+    const auto depth = spi.Named("OnRtnDepthMarketData")[0].As<DepthMarketDataField>();
     EXPECT_STREQ(depth.InstrumentID, "rb2105");
     EXPECT_EQ(depth.UpdateMillisec, 500);
     EXPECT_EQ(depth.Volume, 20);

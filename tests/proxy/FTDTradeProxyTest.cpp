@@ -30,8 +30,8 @@ FTDPackage RequestWith(uint32_t transID, uint32_t reqID, uint16_t fid, const Fie
     return package;
 }
 
-CThostFtdcInputOrderField InputOrder(const char* clientRef, char direction = '0') {
-    CThostFtdcInputOrderField field{};
+InputOrderField InputOrder(const char* clientRef, char direction = '0') {
+    InputOrderField field{};
     Utils::CopyText(field.BrokerID, "9999");
     Utils::CopyText(field.InvestorID, "1001");
     Utils::CopyText(field.InstrumentID, "rb2105");
@@ -101,7 +101,7 @@ Order AdapterOrder(const char* ref, TradeApi::OrderKind::Value kind = TradeApi::
 
 TEST_F(TradeProxy, LoginIsAnsweredWithTheFlowsAnnouncedUnderTheSameCounter) {
     auto client = Connect();
-    CThostFtdcReqUserLoginField login{};
+    ReqUserLoginField login{};
     Utils::CopyText(login.TradingDay, "20261211");
     Utils::CopyText(login.BrokerID, "9999");
     Utils::CopyText(login.UserID, "1001");
@@ -144,7 +144,7 @@ TEST_F(TradeProxy, LoginIsAnsweredWithTheFlowsAnnouncedUnderTheSameCounter) {
 
 TEST_F(TradeProxy, ConfirmationStartsPushesAt101AndQueriesAt1) {
     auto client = Connect();
-    CThostFtdcSettlementInfoConfirmField confirm{};
+    SettlementInfoConfirmField confirm{};
     Utils::CopyText(confirm.BrokerID, "9999");
     Utils::CopyText(confirm.InvestorID, "1001");
     Utils::CopyText(confirm.ConfirmDate, "20261211");
@@ -297,7 +297,7 @@ TEST_F(TradeProxy, OrderQueryTeachesReferencesAndHoldsExerciseOrdersBack) {
 TEST_F(TradeProxy, CancelIsMappedBackToTheAdaptersReference) {
     auto client = Connect();
     Insert(*client, "17", 3, 1);
-    CThostFtdcInputOrderActionField action{};
+    InputOrderActionField action{};
     Utils::CopyText(action.OrderRef, "17");
     action.ActionFlag = '0';
     action.FrontID = 5;
@@ -355,14 +355,14 @@ TEST_F(TradeProxy, RatesAreAnsweredFromTheLastInstrumentAnswer) {
 
 TEST_F(TradeProxy, AuthenticationAndLogoutGetNoAnswer) {
     auto client = Connect();
-    CThostFtdcReqAuthenticateField authenticate{};
+    ReqAuthenticateField authenticate{};
     auto first = RequestWith(TransId::AuthenticateRequest, 1, Fid::ReqAuthenticate, ReqAuthenticateLayout(),
                              authenticate);
     client->Send(first);
-    CThostFtdcUserLogoutField logout{};
+    UserLogoutField logout{};
     auto second = RequestWith(TransId::LogoutRequest, 2, Fid::UserLogout, UserLogoutLayout(), logout);
     client->Send(second);
-    CThostFtdcReqUserLoginField login{};
+    ReqUserLoginField login{};
     auto third = RequestWith(TransId::LoginRequest, 3, Fid::ReqUserLogin, ReqUserLoginLayout(), login);
     client->Send(third);
     ASSERT_TRUE(client->WaitForPackages(2));
@@ -389,14 +389,14 @@ TEST_F(TradeProxy, MalformedInputLeavesTheProxyServingEveryone) {
     auto unknownDirection = RequestWith(TransId::OrderInsertRequest, 2, Fid::InputOrder, InputOrderLayout(),
                                         InputOrder("5", '7'));
     bad->Send(unknownDirection);
-    CThostFtdcInputOrderActionField unknownAction{};
+    InputOrderActionField unknownAction{};
     unknownAction.ActionFlag = '1';
     Utils::CopyText(unknownAction.InstrumentID, "rb2105");
     auto badAction = RequestWith(TransId::OrderActionRequest, 3, Fid::InputOrderAction,
                                  InputOrderActionLayout(), unknownAction);
     bad->Send(badAction);
 
-    CThostFtdcReqUserLoginField login{};
+    ReqUserLoginField login{};
     auto request = RequestWith(TransId::LoginRequest, 9, Fid::ReqUserLogin, ReqUserLoginLayout(), login);
     good->Send(request);
     ASSERT_TRUE(good->WaitForPackages(2));
@@ -462,17 +462,18 @@ TEST_F(TradeProxy, StandInClientTradesThroughTheProxy) {
     Utils::CopyText(login.UserID, "1001");
     ASSERT_EQ(api->ReqUserLogin(&login, 1), 0);
     ASSERT_TRUE(spi.WaitForCount("OnRspUserLogin", 1));
-    EXPECT_STREQ(spi.Named("OnRspUserLogin")[0].As<CThostFtdcRspUserLoginField>().UserID, "1001");
+    EXPECT_STREQ(spi.Named("OnRspUserLogin")[0].As<RspUserLoginField>().UserID, "1001");
     CThostFtdcSettlementInfoConfirmField confirm{};
     ASSERT_EQ(api->ReqSettlementInfoConfirm(&confirm, 2), 0);
     ASSERT_TRUE(spi.WaitForCount("OnRspSettlementInfoConfirm", 1));
 
-    CThostFtdcInputOrderField order = InputOrder("100");
+    CThostFtdcInputOrderField order{};
+    static_cast<InputOrderField&>(order) = InputOrder("100");
     ASSERT_EQ(api->ReqOrderInsert(&order, 3), 0);
     ASSERT_TRUE(Eventually([&] { return Trade.OrdersSeen().size() == 1; }));
     Proxy.OnOrderReturn(AdapterOrder("91"));
     ASSERT_TRUE(spi.WaitForCount("OnRtnOrder", 1));
-    const auto pushed = spi.Named("OnRtnOrder")[0].As<CThostFtdcOrderField>();
+    const auto pushed = spi.Named("OnRtnOrder")[0].As<OrderField>();
     EXPECT_STREQ(pushed.OrderRef, "100");
     EXPECT_EQ(pushed.OrderStatus, '3');
     api->Release();

@@ -129,12 +129,12 @@ TEST_F(ProxyAttachment, QueryResultsReachTheClientAfterTheListener) {
     FTD::FTDPackage query;
     query.TransID = FTD::TransId::QryPositionRequest;
     query.ReqID = 31;
-    CThostFtdcQryInvestorPositionField filter{};
+    FTD::QryInvestorPositionField filter{};
     Utils::CopyText(filter.InstrumentID, "rb2105");
     query.AddRecord(FTD::Fid::QryInvestorPosition, FTD::QryInvestorPositionLayout(), filter);
     client.Send(query);
     ASSERT_TRUE(Eventually([&] { return Api().Count("ReqQryInvestorPosition") == 1; }));
-    EXPECT_STREQ(Api().Last("ReqQryInvestorPosition").As<CThostFtdcQryInvestorPositionField>().InstrumentID,
+    EXPECT_STREQ(Api().Last("ReqQryInvestorPosition").As<FTD::QryInvestorPositionField>().InstrumentID,
                  "rb2105");
     CThostFtdcInvestorPositionField row{};
     Utils::CopyText(row.InstrumentID, "rb2105");

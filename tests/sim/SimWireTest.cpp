@@ -25,7 +25,7 @@ protected:
     }
 
     static void Login(RawFtdClient& client, const char* password = "123456") {
-        CThostFtdcReqUserLoginField login{};
+        ReqUserLoginField login{};
         Utils::CopyText(login.BrokerID, "9999");
         Utils::CopyText(login.UserID, "1001");
         Utils::CopyText(login.Password, password);
@@ -36,11 +36,10 @@ protected:
         client.Send(package);
     }
 
-    static CThostFtdcRspInfoField RspInfo(const SentPackage& package) {
+    static RspInfoField RspInfo(const SentPackage& package) {
         const auto* field = package.Field(Fid::RspInfo);
         EXPECT_NE(field, nullptr);
-        return field != nullptr ? RspInfoLayout().Decode(field->data(), field->size())
-                                : CThostFtdcRspInfoField{};
+        return field != nullptr ? RspInfoLayout().Decode(field->data(), field->size()) : RspInfoField{};
     }
 
     Sim::SimFront Front;
@@ -91,12 +90,12 @@ TEST_F(SimWire, ListsGoFiveRecordsToAPackageAndAnEmptyListIsOneLastPackage) {
     Login(client);
     ASSERT_TRUE(client.WaitForPackages(2));
     const auto quote = [&] {
-        CThostFtdcDepthMarketDataField q{};
+        DepthMarketDataField q{};
         Front.CurrentQuote("rb2105", q);
         return q;
     }();
     for (int i = 0; i < 6; ++i) {
-        CThostFtdcInputOrderField order{};
+        InputOrderField order{};
         Utils::CopyText(order.InstrumentID, "rb2105");
         Utils::CopyText(order.OrderRef, std::to_string(i + 1));
         order.OrderPriceType = THOST_FTDC_OPT_LimitPrice;
@@ -119,7 +118,7 @@ TEST_F(SimWire, ListsGoFiveRecordsToAPackageAndAnEmptyListIsOneLastPackage) {
     }
 
     FTDPackage orders = Request(TransId::QryOrderRequest, Series::Query, 30);
-    orders.AddRecord(Fid::QryOrder, QryOrderLayout(), CThostFtdcQryOrderField{});
+    orders.AddRecord(Fid::QryOrder, QryOrderLayout(), QryOrderField{});
     client.Send(orders);
     ASSERT_TRUE(client.WaitForPackages(10));
     EXPECT_EQ(client.Packages[8].Package.TransID, TransId::QryOrderAnswer);
@@ -130,7 +129,7 @@ TEST_F(SimWire, ListsGoFiveRecordsToAPackageAndAnEmptyListIsOneLastPackage) {
     EXPECT_TRUE(client.Packages[9].Package.IsLast);
 
     FTDPackage trades = Request(TransId::QryTradeRequest, Series::Query, 31);
-    trades.AddRecord(Fid::QryTrade, QryTradeLayout(), CThostFtdcQryTradeField{});
+    trades.AddRecord(Fid::QryTrade, QryTradeLayout(), QryTradeField{});
     client.Send(trades);
     ASSERT_TRUE(client.WaitForPackages(11));
     EXPECT_EQ(client.Packages[10].Package.TransID, TransId::QryTradeAnswer);
@@ -141,7 +140,7 @@ TEST_F(SimWire, ListsGoFiveRecordsToAPackageAndAnEmptyListIsOneLastPackage) {
 TEST_F(SimWire, NothingIsServedBeforeALoginAndUnknownRequestsAreRefused) {
     RawFtdClient market(Front.MarketPort());
     FTDPackage subscribe = Request(TransId::SubscribeRequest, Series::Session, 3);
-    CThostFtdcSpecificInstrumentField instrument{};
+    SpecificInstrumentField instrument{};
     Utils::CopyText(instrument.InstrumentID, "rb2105");
     subscribe.AddRecord(Fid::SpecificInstrument, SpecificInstrumentLayout(), instrument);
     market.Send(subscribe);
@@ -150,7 +149,7 @@ TEST_F(SimWire, NothingIsServedBeforeALoginAndUnknownRequestsAreRefused) {
     EXPECT_EQ(RspInfo(market.Packages[0].Package).ErrorID, 4);
 
     RawFtdClient trade(Front.TradePort());
-    CThostFtdcInputOrderField order{};
+    InputOrderField order{};
     Utils::CopyText(order.InstrumentID, "rb2105");
     FTDPackage insert = Request(TransId::OrderInsertRequest, Series::Dialogue, 4);
     insert.AddRecord(Fid::InputOrder, InputOrderLayout(), order);
