@@ -1,25 +1,17 @@
 #include "sim/CommandLine.h"
 
+#include <CLI/Validators.hpp>
+
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
-#include <limits>
+#include <string>
+#include <vector>
 
 namespace Tesmora {
 namespace Sim {
 
 namespace {
-
-// The whole text as an unsigned number no larger than max.
-bool ReadUnsigned(const std::string& text, unsigned long long max, unsigned long long& value) {
-    if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos) {
-        return false;
-    }
-    errno = 0;
-    char* end = nullptr;
-    value = std::strtoull(text.c_str(), &end, 10);
-    return errno == 0 && *end == '\0' && value <= max;
-}
 
 bool ReadBalance(const std::string& text, double& value) {
     if (text.empty()) {
@@ -31,6 +23,7 @@ bool ReadBalance(const std::string& text, double& value) {
     return errno == 0 && *end == '\0' && std::isfinite(value) && value >= 0;
 }
 
+// broker:user:password:balance; the password may be empty.
 bool ReadAccount(const std::string& text, SimAccount& account) {
     std::string parts[4];
     size_t start = 0;
@@ -53,86 +46,60 @@ bool ReadAccount(const std::string& text, SimAccount& account) {
     return ReadBalance(parts[3], account.Balance);
 }
 
+const CLI::Validator AccountText(
+    [](std::string& text) -> std::string {
+        SimAccount account;
+        return ReadAccount(text, account)
+                   ? std::string()
+                   : "takes broker:user:password:balance (balance a number of at least 0), not '" + text +
+                         "'";
+    },
+    "BROKER:USER:PASSWORD:BALANCE");
+
+// CLI11 wraps negative and oversized texts into an unsigned 64-bit value; a seed is digits only.
+const CLI::Validator Unsigned64(
+    [](std::string& text) -> std::string {
+        errno = 0;
+        const bool digits = !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
+        if (digits) {
+            std::strtoull(text.c_str(), nullptr, 10);
+        }
+        return digits && errno == 0 ? "" : "takes an unsigned 64-bit number, not '" + text + "'";
+    },
+    "UINT64");
+
+const CLI::Validator NotEmpty([](std::string& text) { return text.empty() ? "needs a value" : ""; }, "TEXT");
+
 } // namespace
 
-std::string Usage(const std::string& program) {
-    return "usage: " + program +
-           " [--trade-port N] [--market-port N] [--address IP] [--tick-ms N] [--seed N]"
-           " [--account broker:user:password:balance]...\n"
-           "  defaults: --trade-port 41205 --market-port 41213 --address 127.0.0.1 --tick-ms 500 --seed 42,\n"
-           "  one account 9999:1001:123456:1000000; ports 0 take ephemeral ports, --tick-ms 0 stops the "
-           "ticks\n";
-}
-
-bool ParseCommandLine(int argc, const char* const argv[], SimConfig& config, std::string& error) {
-    error.clear();
-    bool accountsGiven = false;
-    for (int i = 1; i < argc; ++i) {
-        std::string name = argv[i];
-        std::string value;
-        bool hasValue = false;
-        const size_t equals = name.find('=');
-        if (name.compare(0, 2, "--") == 0 && equals != std::string::npos) {
-            value = name.substr(equals + 1);
-            name = name.substr(0, equals);
-            hasValue = true;
-        }
-        if (name == "--help" || name == "-h") {
-            return false;
-        }
-        if (name != "--trade-port" && name != "--market-port" && name != "--address" && name != "--tick-ms" &&
-            name != "--seed" && name != "--account") {
-            error = "unknown option " + name;
-            return false;
-        }
-        if (!hasValue) {
-            if (i + 1 >= argc) {
-                error = name + " needs a value";
-                return false;
-            }
-            value = argv[++i];
-        }
-        unsigned long long number = 0;
-        if (name == "--trade-port" || name == "--market-port") {
-            if (!ReadUnsigned(value, 65535, number)) {
-                error = name + " takes a port number from 0 to 65535, not '" + value + "'";
-                return false;
-            }
-            (name == "--trade-port" ? config.TradePort : config.MarketPort) = uint16_t(number);
-        } else if (name == "--tick-ms") {
-            if (!ReadUnsigned(value, 3600000, number)) {
-                error = "--tick-ms takes milliseconds from 0 to 3600000, not '" + value + "'";
-                return false;
-            }
-            config.TickMilliseconds = int(number);
-        } else if (name == "--seed") {
-            if (!ReadUnsigned(value, std::numeric_limits<uint64_t>::max(), number)) {
-                error = "--seed takes an unsigned 64-bit number, not '" + value + "'";
-                return false;
-            }
-            config.Seed = number;
-        } else if (name == "--address") {
-            if (value.empty()) {
-                error = "--address needs an IP address";
-                return false;
-            }
-            config.Address = value;
-        } else {
-            SimAccount account;
-            if (!ReadAccount(value, account)) {
-                error =
-                    "--account takes broker:user:password:balance (balance a number of at least 0), not '" +
-                    value + "'";
-                return false;
-            }
-            if (!accountsGiven) {
-                config.Accounts.clear();
-                accountsGiven = true;
-            }
-            config.Accounts.push_back(account);
-        }
-    }
-    return true;
+void AddOptions(CLI::App& app, SimConfig& config) {
+    app.add_option("--trade-port", config.TradePort, "trade port; 0 takes an ephemeral port")
+        ->check(CLI::Range(0, 65535))
+        ->capture_default_str();
+    app.add_option("--market-port", config.MarketPort, "market-data port; 0 takes an ephemeral port")
+        ->check(CLI::Range(0, 65535))
+        ->capture_default_str();
+    app.add_option("--address", config.Address, "address both ports listen on")
+        ->check(NotEmpty)
+        ->capture_default_str();
+    app.add_option("--tick-ms", config.TickMilliseconds, "milliseconds between ticks; 0 stops the ticks")
+        ->check(CLI::Range(0, 3600000))
+        ->capture_default_str();
+    app.add_option("--seed", config.Seed, "seed of the random walk, so that a run can be repeated")
+        ->check(Unsigned64)
+        ->capture_default_str();
+    app.add_option_function<std::vector<std::string>>(
+           "--account",
+           [&config](const std::vector<std::string>& texts) {
+               config.Accounts.clear();
+               for (const std::string& text : texts) {
+                   SimAccount account;
+                   ReadAccount(text, account);
+                   config.Accounts.push_back(account);
+               }
+           },
+           "an investor account (repeatable; replaces the default 9999:1001:123456:1000000)")
+        ->check(AccountText);
 }
 
 } // namespace Sim

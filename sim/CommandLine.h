@@ -2,23 +2,18 @@
 
 #include "sim/SimConfig.h"
 
-#include <string>
+#include <CLI/App.hpp>
 
 namespace Tesmora {
 namespace Sim {
 
-// Reads the options of tesmora-simfront into config (which keeps its defaults
-// for options not given):
+// Declares the options of tesmora-simfront on app, read into config, which
+// keeps its defaults for options not given:
 //   --trade-port N  --market-port N  --address A  --tick-ms N  --seed N
-//   --account broker:user:password:balance  (repeatable; the first replaces
-//   the default account)
-// Every option also takes the form --name=value. Returns false with a reason
-// in error for anything else, and for numbers that are no numbers or out of
-// range. --help gives false with an empty error.
-bool ParseCommandLine(int argc, const char* const argv[], SimConfig& config, std::string& error);
-
-// The usage text for the program name given.
-std::string Usage(const std::string& program);
+//   --account broker:user:password:balance  (repeatable; the given accounts
+//   replace the default one)
+// A value that is no number or out of range fails the parse.
+void AddOptions(CLI::App& app, SimConfig& config);
 
 } // namespace Sim
 } // namespace Tesmora

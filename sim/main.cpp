@@ -2,6 +2,8 @@
 #include "sim/CommandLine.h"
 #include "sim/SimFront.h"
 
+#include <CLI/CLI.hpp>
+
 #include <csignal>
 #include <cstdio>
 #include <pthread.h>
@@ -9,16 +11,13 @@
 using namespace Tesmora::Sim;
 
 int main(int argc, char* argv[]) {
+    CLI::App app{"A simulated CTP front: instruments, a matching engine, accounts and generated ticks behind "
+                 "a trade port and a market-data port.",
+                 "tesmora-simfront"};
+    app.set_version_flag("--version", "tesmora-simfront " TESMORA_VERSION);
     SimConfig config;
-    std::string error;
-    if (!ParseCommandLine(argc, argv, config, error)) {
-        const bool help = error.empty();
-        if (!help) {
-            std::fprintf(stderr, "tesmora-simfront: %s\n", error.c_str());
-        }
-        std::fputs(Usage("tesmora-simfront").c_str(), help ? stdout : stderr);
-        return help ? 0 : 2;
-    }
+    AddOptions(app, config);
+    CLI11_PARSE(app, argc, argv);
 
     // A shell starts background jobs with SIGINT ignored, and an ignored signal never reaches sigwait:
     // a handler makes both signals count. They are taken by sigwait below, so every thread the front

@@ -1,14 +1,18 @@
 #pragma once
 
+#include <CLI/App.hpp>
+
+#include <cstdint>
 #include <string>
 #include <vector>
 
 namespace Tesmora {
 namespace Gateway {
 
-// Command-line settings of the gateway.
+// Settings of the gateway, from its command line or its TOML file.
 struct Options {
-    std::string Library = "libtesmora_ctp.so";
+    // The SONAME: found beside the program's lib/ folder or on the loader path.
+    std::string Library = "libtesmora_ctp.so.1";
     std::string TradeFront = "tcp://127.0.0.1:41205";
     std::string MarketFront = "tcp://127.0.0.1:41213";
     std::string BrokerID = "9999";
@@ -17,19 +21,18 @@ struct Options {
     std::string AppID;
     std::string AuthCode;
     std::string ProxyIP = "127.0.0.1";
-    std::string TradeProxyPort = "30222";
-    std::string MarketProxyPort = "30223";
+    uint16_t TradeProxyPort = 30222;
+    uint16_t MarketProxyPort = 30223;
     std::string CachePath = "./";
     std::vector<std::string> Subscriptions; // instruments the gateway subscribes itself
-    bool Utf8 = true;
+    bool Gbk = false;                       // hand front texts through unconverted
     int StatusSeconds = 5;
     int DurationSeconds = 0; // 0: until SIGINT or SIGTERM
-
-    // Parses argv; on a bad or unknown option writes the usage to stderr and
-    // returns false.
-    bool Parse(int argc, char** argv);
-    static void PrintUsage(const char* program);
 };
+
+// Declares the gateway's options on app, read into options. A key of the
+// TOML file given with --config is an option's long name without the dashes.
+void AddOptions(CLI::App& app, Options& options);
 
 } // namespace Gateway
 } // namespace Tesmora

@@ -7,6 +7,7 @@
 
 #include "TradeApi/TradeApiFactory.h"
 
+#include <CLI/CLI.hpp>
 #include <dlfcn.h>
 #include <signal.h>
 
@@ -134,10 +135,13 @@ const char* StateName(bool opened) {
 } // namespace
 
 int main(int argc, char** argv) {
+    CLI::App app{"Opens a trade and a market adapter on a CTP front and re-serves both to downstream CTP "
+                 "programs through the FTD proxies.",
+                 "tesmora-gateway"};
+    app.set_version_flag("--version", "tesmora-gateway " TESMORA_VERSION);
     Options options;
-    if (!options.Parse(argc, argv)) {
-        return 2;
-    }
+    Tesmora::Gateway::AddOptions(app, options);
+    CLI11_PARSE(app, argc, argv);
     // Every thread the library starts inherits this mask, so the signals reach
     // only the sigtimedwait below.
     sigset_t signals;
@@ -176,7 +180,7 @@ int main(int argc, char** argv) {
     params.BrokerID = options.BrokerID;
     params.UserID = options.UserID;
     params.Password = options.Password;
-    params.IsUTF8 = options.Utf8;
+    params.IsUTF8 = !options.Gbk;
     params.Configs["Proxy.IP"] = options.ProxyIP;
     if (!options.AppID.empty()) {
         params.Configs["AppID"] = options.AppID;
@@ -186,13 +190,13 @@ int main(int argc, char** argv) {
     }
     OpenParams tradeParams = params;
     tradeParams.HostAddress = options.TradeFront;
-    tradeParams.Configs["Proxy.Port"] = options.TradeProxyPort;
+    tradeParams.Configs["Proxy.Port"] = std::to_string(options.TradeProxyPort);
     OpenParams marketParams = params;
     marketParams.HostAddress = options.MarketFront;
-    marketParams.Configs["Proxy.Port"] = options.MarketProxyPort;
-    std::printf("gateway: trade front %s, proxy %s:%s; market front %s, proxy %s:%s\n",
-                options.TradeFront.c_str(), options.ProxyIP.c_str(), options.TradeProxyPort.c_str(),
-                options.MarketFront.c_str(), options.ProxyIP.c_str(), options.MarketProxyPort.c_str());
+    marketParams.Configs["Proxy.Port"] = std::to_string(options.MarketProxyPort);
+    std::printf("gateway: trade front %s, proxy %s:%u; market front %s, proxy %s:%u\n",
+                options.TradeFront.c_str(), options.ProxyIP.c_str(), unsigned(options.TradeProxyPort),
+                options.MarketFront.c_str(), options.ProxyIP.c_str(), unsigned(options.MarketProxyPort));
     std::fflush(stdout);
     trade->Open(tradeParams);
     market->Open(marketParams);
@@ -200,8 +204,6 @@ int main(int argc, char** argv) {
     const auto started = std::chrono::steady_clock::now();
     auto lastStatus = started;
     long lastTicks = 0;
-    const auto tradePort = static_cast<uint16_t>(std::atoi(options.TradeProxyPort.c_str()));
-    const auto marketPort = static_cast<uint16_t>(std::atoi(options.MarketProxyPort.c_str()));
     for (;;) {
         timespec second{1, 0};
         const int signal = sigtimedwait(&signals, nullptr, &second);
@@ -218,8 +220,9 @@ int main(int argc, char** argv) {
             const double seconds = std::chrono::duration<double>(now - lastStatus).count();
             std::printf("gateway: status trade=%s market=%s ticks/s=%.1f clients trade=%d market=%d\n",
                         StateName(trade->IsOpened()), StateName(market->IsOpened()),
-                        (ticks - lastTicks) / seconds, Tesmora::Gateway::CountConnections(tradePort),
-                        Tesmora::Gateway::CountConnections(marketPort));
+                        (ticks - lastTicks) / seconds,
+                        Tesmora::Gateway::CountConnections(options.TradeProxyPort),
+                        Tesmora::Gateway::CountConnections(options.MarketProxyPort));
             std::fflush(stdout);
             lastTicks = ticks;
             lastStatus = now;

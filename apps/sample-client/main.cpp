@@ -6,6 +6,8 @@
 #include "ThostFtdcMdApi.h"
 #include "ThostFtdcTraderApi.h"
 
+#include <CLI/CLI.hpp>
+
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
@@ -188,27 +190,6 @@ struct Settings {
     double PriceTick = 1;
 };
 
-bool Parse(int argc, char** argv, Settings& settings) {
-    for (int i = 1; i + 1 < argc; i += 2) {
-        const std::string name = argv[i];
-        const std::string value = argv[i + 1];
-        if (name == "--trade-front") {
-            settings.TradeFront = value;
-        } else if (name == "--market-front") {
-            settings.MarketFront = value;
-        } else if (name == "--user") {
-            settings.UserID = value;
-        } else if (name == "--password") {
-            settings.Password = value;
-        } else if (name == "--instrument") {
-            settings.Instrument = value;
-        } else {
-            return false;
-        }
-    }
-    return argc % 2 == 1;
-}
-
 // Sends a query again while the API's one-per-second limit refuses it.
 bool Query(const char* what, const std::function<int()>& send) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
@@ -360,14 +341,20 @@ int Run(const Settings& s, CThostFtdcTraderApi* trader, CThostFtdcMdApi* md, Eve
 } // namespace
 
 int main(int argc, char** argv) {
+    CLI::App app{"A CTP program that logs in to a trade and a market-data front (a gateway's proxies), "
+                 "subscribes, inserts and cancels an order, and queries.",
+                 "tesmora-sample-client"};
+    app.set_version_flag("--version", "tesmora-sample-client " TESMORA_VERSION);
     Settings settings;
-    if (!Parse(argc, argv, settings)) {
-        std::fprintf(stderr,
-                     "usage: %s [--trade-front tcp://host:port] [--market-front tcp://host:port] [--user ID] "
-                     "[--password TEXT] [--instrument ID]\n",
-                     argv[0]);
-        return 2;
-    }
+    app.add_option("--trade-front", settings.TradeFront, "trade front, tcp://host:port")
+        ->capture_default_str();
+    app.add_option("--market-front", settings.MarketFront, "market-data front, tcp://host:port")
+        ->capture_default_str();
+    app.add_option("--user", settings.UserID, "user ID")->capture_default_str();
+    app.add_option("--password", settings.Password, "password");
+    app.add_option("--instrument", settings.Instrument, "instrument to subscribe and trade")
+        ->capture_default_str();
+    CLI11_PARSE(app, argc, argv);
     Events events;
     TraderEvents traderEvents(events);
     MarketEvents marketEvents(events);

@@ -1,5 +1,6 @@
 #include "sim/CommandLine.h"
 
+#include <CLI/CLI.hpp>
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -8,17 +9,24 @@ using namespace Tesmora::Sim;
 
 namespace {
 
-bool Parse(std::vector<const char*> arguments, SimConfig& config, std::string& error) {
+// Parses the arguments as the program does; false when the parse fails.
+bool Parse(std::vector<const char*> arguments, SimConfig& config) {
+    CLI::App app;
+    AddOptions(app, config);
     arguments.insert(arguments.begin(), "tesmora-simfront");
-    return ParseCommandLine(int(arguments.size()), arguments.data(), config, error);
+    try {
+        app.parse(int(arguments.size()), arguments.data());
+    } catch (const CLI::ParseError&) {
+        return false;
+    }
+    return true;
 }
 
 } // namespace
 
 TEST(SimCommandLine, DefaultsAreThoseOfTheProgram) {
     SimConfig config;
-    std::string error;
-    ASSERT_TRUE(Parse({}, config, error));
+    ASSERT_TRUE(Parse({}, config));
     EXPECT_EQ(config.TradePort, 41205);
     EXPECT_EQ(config.MarketPort, 41213);
     EXPECT_EQ(config.Address, "127.0.0.1");
@@ -32,12 +40,10 @@ TEST(SimCommandLine, DefaultsAreThoseOfTheProgram) {
 
 TEST(SimCommandLine, ReadsEveryOptionInBothForms) {
     SimConfig config;
-    std::string error;
     ASSERT_TRUE(
         Parse({"--trade-port", "0", "--market-port=65535", "--address", "::1", "--tick-ms=0", "--seed",
                "18446744073709551615", "--account", "8888:2001:pw:12.5", "--account=8888:2002::0"},
-              config, error))
-        << error;
+              config));
     EXPECT_EQ(config.TradePort, 0);
     EXPECT_EQ(config.MarketPort, 65535);
     EXPECT_EQ(config.Address, "::1");
@@ -72,8 +78,7 @@ TEST(SimCommandLine, RefusesWhatIsNoValidValue) {
     };
     for (const auto& arguments : bad) {
         SimConfig config;
-        std::string error;
-        EXPECT_FALSE(Parse(arguments, config, error)) << arguments[0];
-        EXPECT_FALSE(error.empty()) << arguments[0];
+        EXPECT_FALSE(Parse(arguments, config))
+            << arguments[0] << " " << (arguments.size() > 1 ? arguments[1] : "");
     }
 }
