@@ -6,6 +6,7 @@
 # completed every step.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/common.sh
 
 scripts/install-deps.sh > /dev/null
 echo "== building"
@@ -14,24 +15,18 @@ cmake --build --preset release --target tesmora-simfront tesmora-gateway tesmora
 
 build=build/release
 log=$(mktemp -d)
-# Ports from a range nothing else here uses; the demo picks its own.
-base=$(( 42000 + RANDOM % 2000 ))
+base=$(random_base_port)
 trade_front=$base; market_front=$((base + 1)); trade_proxy=$((base + 2)); market_proxy=$((base + 3))
 pids=()
+# Stops the programs in the reverse order of their start: the gateway closes
+# its adapters while the front is still there to answer.
 cleanup() {
-  for pid in "${pids[@]}"; do kill -TERM "$pid" 2>/dev/null || true; done
-  for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
+  for ((i = ${#pids[@]} - 1; i >= 0; i--)); do
+    kill -TERM "${pids[i]}" 2>/dev/null || true
+    wait "${pids[i]}" 2>/dev/null || true
+  done
 }
 trap cleanup EXIT
-
-wait_for_port() {
-  for _ in $(seq 1 100); do
-    (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null && return 0
-    sleep 0.1
-  done
-  echo "nothing listens on port $1" >&2
-  return 1
-}
 
 echo "== simulated front on $trade_front (trade) and $market_front (market data)"
 "$build/sim/tesmora-simfront" --trade-port "$trade_front" --market-port "$market_front" --tick-ms 200 --seed 7 \
@@ -40,14 +35,13 @@ pids+=($!)
 wait_for_port "$trade_front"
 
 echo "== gateway: adapters on the front, proxies on $trade_proxy and $market_proxy"
-"$build/apps/tesmora-gateway" --library "$build/exports/libtesmora_ctp.so" \
-  --trade-front "tcp://127.0.0.1:$trade_front" --market-front "tcp://127.0.0.1:$market_front" \
+"$build/apps/tesmora-gateway" --trade-front "tcp://127.0.0.1:$trade_front" --market-front "tcp://127.0.0.1:$market_front" \
   --trade-proxy-port "$trade_proxy" --market-proxy-port "$market_proxy" --cache "$log/" --status 2 \
   --subscribe rb2105 > "$log/gateway.log" 2>&1 &
 pids+=($!)
 wait_for_port "$trade_proxy"
 wait_for_port "$market_proxy"
-for _ in $(seq 1 100); do grep -q "trade Open Success" "$log/gateway.log" && break; sleep 0.1; done
+wait_for_line "$log/gateway.log" "trade Open Success"
 
 echo "== sample client, through the proxies"
 status=0

@@ -8,6 +8,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <vector>
 
 using namespace Tesmora::TradeApi;
 using Tesmora::Testing::Note;
@@ -24,15 +25,42 @@ std::unique_ptr<IMarket> NewMarket(const char* path = "") {
     return std::unique_ptr<IMarket>(Tesmora_CreateMarketInstance(path, nullptr));
 }
 
+// The lines a binutils command prints about the library; empty if it failed.
+std::vector<std::string> ToolLines(const char* tool) {
+    const std::string command = std::string(tool) + " " + TESMORA_CTP_LIBRARY;
+    std::vector<std::string> lines;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr) {
+        return lines;
+    }
+    char line[1024];
+    while (fgets(line, sizeof line, pipe) != nullptr) {
+        lines.emplace_back(line);
+    }
+    return pclose(pipe) == 0 ? lines : std::vector<std::string>{};
+}
+
+// The text between the brackets of the readelf -d line of the given tag.
+std::string DynamicEntry(const std::vector<std::string>& lines, const std::string& tag) {
+    for (const std::string& line : lines) {
+        if (line.find("(" + tag + ")") != std::string::npos) {
+            const size_t open = line.find('[');
+            const size_t close = line.rfind(']');
+            if (open != std::string::npos && close > open) {
+                return line.substr(open + 1, close - open - 1);
+            }
+        }
+    }
+    return "";
+}
+
 } // namespace
 
 TEST(Factory, OnlyTheTwoFactoriesAreExported) {
-    const std::string command = std::string("nm -D --defined-only ") + TESMORA_CTP_LIBRARY;
-    FILE* pipe = popen(command.c_str(), "r");
-    ASSERT_NE(pipe, nullptr);
+    const std::vector<std::string> lines = ToolLines("nm -D --defined-only");
+    ASSERT_FALSE(lines.empty());
     std::set<std::string> symbols;
-    char line[1024];
-    while (fgets(line, sizeof line, pipe) != nullptr) {
+    for (const std::string& line : lines) {
         std::istringstream fields(line);
         std::string address, type, name;
         fields >> address >> type >> name;
@@ -40,9 +68,19 @@ TEST(Factory, OnlyTheTwoFactoriesAreExported) {
             symbols.insert(name);
         }
     }
-    ASSERT_EQ(pclose(pipe), 0);
     EXPECT_EQ(symbols,
               (std::set<std::string>{"Tesmora_CreateMarketInstance", "Tesmora_CreateTradeInstance"}));
+}
+
+// A host links or loads libtesmora_ctp.so.1, and the library finds the CTP
+// client libraries beside itself before the loader path.
+TEST(Factory, LibraryCarriesItsSonameAndLooksBesideItselfFirst) {
+    const std::vector<std::string> lines = ToolLines("readelf -d");
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(DynamicEntry(lines, "SONAME"), "libtesmora_ctp.so.1");
+    const std::string runpath = DynamicEntry(lines, "RUNPATH");
+    EXPECT_EQ(runpath.substr(0, runpath.find(':')), "$ORIGIN") << runpath;
+    EXPECT_EQ(DynamicEntry(lines, "RPATH"), "") << "RUNPATH, so that LD_LIBRARY_PATH still applies";
 }
 
 TEST(Factory, FactoriesNeverWriteTheErrorCode) {

@@ -1,0 +1,48 @@
+# `cmake --install` layout, split into the components the Debian packages are
+# made of: runtime (libtesmora-ctp1), development (libtesmora-ctp-dev) and tools
+# (tesmora-tools). Nothing of tests/ or bench/ is installed.
+include(CMakePackageConfigHelpers)
+
+set(TESMORA_INSTALL_CMAKEDIR lib/cmake/TesmoraCTP)
+set(TESMORA_INSTALL_SDKDIR share/tesmora/ctp-sdk)
+set(TESMORA_INSTALL_DOCDIR share/doc/tesmora-ctp)
+
+# The library and its symlinks; the unversioned link name is for developers.
+install(TARGETS tesmora_ctp EXPORT TesmoraCTPTargets
+  LIBRARY DESTINATION lib COMPONENT runtime NAMELINK_COMPONENT development)
+
+# The public headers only: the interfaces, listeners, records, parameters and
+# codes. ErrorRules.h and TextToInt.h declare helpers the library keeps hidden.
+file(GLOB public_headers RELATIVE ${TESMORA_ROOT} ${TESMORA_ROOT}/TradeApi/*.h)
+list(REMOVE_ITEM public_headers TradeApi/ErrorRules.h TradeApi/TextToInt.h)
+install(FILES ${public_headers} DESTINATION include/TradeApi COMPONENT development)
+
+# find_package(TesmoraCTP 1.0) with the imported target Tesmora::ctp.
+install(EXPORT TesmoraCTPTargets NAMESPACE Tesmora:: DESTINATION ${TESMORA_INSTALL_CMAKEDIR}
+  COMPONENT development)
+configure_package_config_file(cmake/TesmoraCTPConfig.cmake.in ${CMAKE_CURRENT_BINARY_DIR}/TesmoraCTPConfig.cmake
+  INSTALL_DESTINATION ${TESMORA_INSTALL_CMAKEDIR})
+write_basic_package_version_file(${CMAKE_CURRENT_BINARY_DIR}/TesmoraCTPConfigVersion.cmake
+  COMPATIBILITY SameMajorVersion)
+install(FILES ${CMAKE_CURRENT_BINARY_DIR}/TesmoraCTPConfig.cmake ${CMAKE_CURRENT_BINARY_DIR}/TesmoraCTPConfigVersion.cmake
+  DESTINATION ${TESMORA_INSTALL_CMAKEDIR} COMPONENT development)
+configure_file(cmake/tesmora-ctp.pc.in ${CMAKE_CURRENT_BINARY_DIR}/tesmora-ctp.pc @ONLY)
+install(FILES ${CMAKE_CURRENT_BINARY_DIR}/tesmora-ctp.pc DESTINATION lib/pkgconfig COMPONENT development)
+
+install(TARGETS tesmora-gateway tesmora-simfront tesmora-sample-client RUNTIME DESTINATION bin COMPONENT tools)
+
+# The stand-in CTP client libraries: beside libtesmora_ctp.so, where it finds
+# them, and as an SDK-shaped folder that a build can be pointed at with
+# -DTESMORA_CTP_SDK. A build against a broker's SDK installs neither: the
+# broker's libraries go beside the library or on the loader path.
+if(NOT TESMORA_CTP_SDK)
+  install(TARGETS thosttraderapi_se thostmduserapi_se LIBRARY DESTINATION lib COMPONENT runtime)
+  install(FILES $<TARGET_FILE:thosttraderapi_se> $<TARGET_FILE:thostmduserapi_se>
+    DESTINATION ${TESMORA_INSTALL_SDKDIR}/lib COMPONENT development)
+  file(GLOB sdk_headers ${TESMORA_ROOT}/ctpapi/include/*.h)
+  install(FILES ${sdk_headers} DESTINATION ${TESMORA_INSTALL_SDKDIR}/include COMPONENT development)
+  install(FILES ${TESMORA_ROOT}/FTD/WireRecords.h DESTINATION ${TESMORA_INSTALL_SDKDIR}/include/FTD
+    COMPONENT development)
+endif()
+
+install(FILES README.md docs/wire.md DESTINATION ${TESMORA_INSTALL_DOCDIR} COMPONENT development)

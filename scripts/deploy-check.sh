@@ -1,0 +1,112 @@
+#!/usr/bin/env bash
+# Checks the product as a firm deploys it, from the release build:
+#  - `cmake --install` into a temporary prefix: public headers that compile on
+#    their own, the SONAME and RUNPATH, a consumer built through
+#    find_package(TesmoraCTP) and through pkg-config that reaches Open Success
+#    on the installed simulated front, the installed gateway without --library;
+#  - the library built against the installed stand-in SDK folder
+#    (-DTESMORA_CTP_SDK) passes the end-to-end tests;
+#  - the Debian packages install with apt-get, run, hold no test or benchmark
+#    binary, and are removed again.
+# Run as root (apt-get). Usage: scripts/deploy-check.sh
+set -euo pipefail
+cd "$(dirname "$0")/.."
+source scripts/common.sh
+
+scripts/install-deps.sh
+cmake --preset release > /dev/null
+cmake --build --preset release
+
+work=$(mktemp -d)
+prefix="$work/prefix"
+pids=()
+cleanup() {
+  for pid in "${pids[@]}"; do kill -TERM "$pid" 2>/dev/null || true; done
+  for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+echo "== install into $prefix"
+cmake --install build/release --prefix "$prefix" > /dev/null
+
+echo "== every public header compiles on its own"
+for header in "$prefix"/include/TradeApi/*.h; do
+  echo "#include <TradeApi/$(basename "$header")>" |
+    g++ -std=c++17 -Wall -Wextra -Werror -fsyntax-only -I"$prefix/include" -x c++ - ||
+    { echo "!! $header does not compile on its own" >&2; exit 1; }
+done
+
+echo "== SONAME and RUNPATH of the installed library"
+dynamic=$(readelf -d "$prefix/lib/libtesmora_ctp.so.1")
+grep -q 'Library soname: \[libtesmora_ctp.so.1\]' <<< "$dynamic" || { echo "!! SONAME" >&2; exit 1; }
+grep -q 'Library runpath: \[\$ORIGIN\]' <<< "$dynamic" || { echo "!! RUNPATH" >&2; exit 1; }
+
+base=$(random_base_port)
+trade_front=$base; market_front=$((base + 1)); trade_proxy=$((base + 2)); market_proxy=$((base + 3))
+"$prefix/bin/tesmora-simfront" --trade-port "$trade_front" --market-port "$market_front" --tick-ms 100 \
+  > "$work/front.log" 2>&1 &
+pids+=($!)
+wait_for_port "$trade_front"
+
+echo "== consumer through find_package(TesmoraCTP)"
+cmake -S tests/install -B "$work/consumer-cmake" -G Ninja -DCMAKE_PREFIX_PATH="$prefix" > /dev/null
+cmake --build "$work/consumer-cmake" > /dev/null
+mkdir -p "$work/flow-cmake"
+"$work/consumer-cmake/consumer" "tcp://127.0.0.1:$trade_front" "$work/flow-cmake/" | grep "consumer: Open"
+
+echo "== consumer through pkg-config"
+export PKG_CONFIG_PATH="$prefix/lib/pkgconfig"
+# shellcheck disable=SC2046
+g++ -std=c++17 -Wall -Wextra tests/install/consumer.cpp -o "$work/consumer-pc" $(pkg-config --cflags --libs tesmora-ctp) \
+  -Wl,-rpath,"$(pkg-config --variable=libdir tesmora-ctp)"
+mkdir -p "$work/flow-pc"
+"$work/consumer-pc" "tcp://127.0.0.1:$trade_front" "$work/flow-pc/" | grep "consumer: Open"
+
+echo "== installed gateway, without --library"
+"$prefix/bin/tesmora-gateway" --trade-front "tcp://127.0.0.1:$trade_front" --market-front "tcp://127.0.0.1:$market_front" \
+  --trade-proxy-port "$trade_proxy" --market-proxy-port "$market_proxy" --cache "$work/" --status 0 --duration 4 \
+  > "$work/gateway.log" 2>&1
+grep -q "gateway: trade Open Success" "$work/gateway.log" || { cat "$work/gateway.log"; exit 1; }
+grep "gateway: trade Open Success" "$work/gateway.log"
+
+echo "== the library against the installed stand-in SDK folder"
+sdk="$prefix/share/tesmora/ctp-sdk"
+TESMORA_CTP_SDK="$sdk" cmake --preset sdk > /dev/null
+cmake --build --preset sdk --target tesmora_ctp e2e_tests factory_tests
+needed=$(readelf -d build/sdk/exports/libtesmora_ctp.so.1 | grep NEEDED)
+grep -q 'thosttraderapi_se.so' <<< "$needed" && grep -q 'thostmduserapi_se.so' <<< "$needed" ||
+  { echo "!! the SDK build does not link the SDK's client libraries" >&2; exit 1; }
+if nm -C build/sdk/exports/libtesmora_ctp.so.1 | grep -q 'CtpApi::'; then
+  echo "!! the SDK build carries stand-in code" >&2; exit 1
+fi
+ldd build/sdk/exports/libtesmora_ctp.so.1 | grep -F "$sdk/lib/thosttraderapi_se.so" ||
+  { echo "!! the SDK build does not load the SDK's trader library" >&2; exit 1; }
+ctest --preset sdk -R '^(EndToEnd|Factory)\.'
+
+echo "== Debian packages"
+rm -rf build/release/packages
+(cd build/release && cpack -G DEB -B packages > /dev/null)
+packages=(build/release/packages/*.deb)
+printf '%s\n' "${packages[@]}"
+for package in libtesmora-ctp1 libtesmora-ctp-dev tesmora-tools; do
+  ls build/release/packages/"${package}"_*.deb > /dev/null
+done
+DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${packages[@]/#/./}" > /dev/null
+removed=0
+remove_packages() {
+  [ "$removed" -eq 1 ] && return
+  removed=1
+  DEBIAN_FRONTEND=noninteractive apt-get purge -y -qq tesmora-tools libtesmora-ctp-dev libtesmora-ctp1 > /dev/null
+}
+trap 'remove_packages; cleanup' EXIT
+tesmora-gateway --version
+for package in libtesmora-ctp1 libtesmora-ctp-dev tesmora-tools; do
+  if dpkg -L "$package" | grep -E '(_tests|bench_[a-z]+|fuzz_[a-z_]+)$'; then
+    echo "!! $package holds a test or benchmark binary" >&2; exit 1
+  fi
+done
+dpkg-query -W -f='${Package} ${Version} depends: ${Depends}\n' libtesmora-ctp1 libtesmora-ctp-dev tesmora-tools
+remove_packages
+! dpkg-query -W -f='${Status}\n' libtesmora-ctp1 2>/dev/null | grep -q 'install ok installed'
+echo "== deployment checks passed"
