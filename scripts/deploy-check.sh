@@ -4,8 +4,8 @@
 #    their own, the SONAME and RUNPATH, a consumer built through
 #    find_package(TesmoraCTP) and through pkg-config that reaches Open Success
 #    on the installed simulated front, the installed gateway without --library;
-#  - the library built against the installed stand-in SDK folder
-#    (-DTESMORA_CTP_SDK) passes the end-to-end tests;
+#  - the tree built against the installed stand-in SDK folder
+#    (-DTESMORA_CTP_SDK) passes its suites, the end-to-end tests among them;
 #  - the Debian packages install with apt-get, run, hold no test or benchmark
 #    binary, and are removed again.
 # Run as root (apt-get). Usage: scripts/deploy-check.sh
@@ -73,7 +73,7 @@ grep "gateway: trade Open Success" "$work/gateway.log"
 echo "== the library against the installed stand-in SDK folder"
 sdk="$prefix/share/tesmora/ctp-sdk"
 TESMORA_CTP_SDK="$sdk" cmake --preset sdk > /dev/null
-cmake --build --preset sdk --target tesmora_ctp e2e_tests factory_tests
+cmake --build --preset sdk
 needed=$(readelf -d build/sdk/exports/libtesmora_ctp.so.1 | grep NEEDED)
 grep -q 'thosttraderapi_se.so' <<< "$needed" && grep -q 'thostmduserapi_se.so' <<< "$needed" ||
   { echo "!! the SDK build does not link the SDK's client libraries" >&2; exit 1; }
@@ -82,7 +82,7 @@ if nm -C build/sdk/exports/libtesmora_ctp.so.1 | grep -q 'CtpApi::'; then
 fi
 ldd build/sdk/exports/libtesmora_ctp.so.1 | grep -F "$sdk/lib/thosttraderapi_se.so" ||
   { echo "!! the SDK build does not load the SDK's trader library" >&2; exit 1; }
-ctest --preset sdk -R '^(EndToEnd|Factory)\.'
+ctest --preset sdk
 
 echo "== Debian packages"
 rm -rf build/release/packages
