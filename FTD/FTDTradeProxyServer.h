@@ -2,7 +2,7 @@
 
 #include "FTD/FTDProxyServer.h"
 #include "FTD/FTDTradeSession.h"
-#include "TradeApi/ITrade.h"
+#include "FTD/IProxiedTrade.h"
 
 #include <vector>
 
@@ -13,9 +13,9 @@ namespace FTD {
 // connect to its listener, and every query result, refusal and return of the
 // adapter reaches the sessions that are owed it. Broadcasts run on the
 // adapter's callback thread.
-class FTDTradeProxyServer : public FTDProxyServer<FTDTradeSession, TradeApi::ITrade> {
+class FTDTradeProxyServer : public FTDProxyServer<FTDTradeSession, IProxiedTrade> {
 public:
-    explicit FTDTradeProxyServer(TradeApi::ITrade* trade) : FTDProxyServer(trade) {}
+    explicit FTDTradeProxyServer(IProxiedTrade* trade) : FTDProxyServer(trade) {}
 
     void OnQueryOrder(const std::vector<TradeApi::Order>& orders) {
         ForEachSession([&](FTDTradeSession& session) { session.AnswerOrders(orders); });
@@ -32,9 +32,10 @@ public:
     void OnQueryAccount(const TradeApi::Account& account) {
         ForEachSession([&](FTDTradeSession& session) { session.AnswerAccount(account); });
     }
-    // The front refused an insert or cancel request.
-    void OnOrderAction(const TradeApi::Order& order) {
-        ForEachSession([&](FTDTradeSession& session) { session.PushRefusal(order); });
+    // The front refused an insert or cancel request; errorID is its number, 0
+    // when it gave none.
+    void OnOrderAction(const TradeApi::Order& order, int errorID) {
+        ForEachSession([&](FTDTradeSession& session) { session.PushRefusal(order, errorID); });
     }
     void OnOrderReturn(const TradeApi::Order& order) {
         ForEachSession([&](FTDTradeSession& session) { session.PushOrderReturn(order); });

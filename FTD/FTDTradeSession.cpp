@@ -22,8 +22,58 @@ constexpr size_t BatchSize = 5;
 
 } // namespace
 
-FTDTradeSession::FTDTradeSession(TradeApi::ITrade* trade, NetApi::ISession* netSession)
+FTDTradeSession::FTDTradeSession(IProxiedTrade* trade, NetApi::ISession* netSession)
     : FTDProxySession(netSession), Trade(trade) {}
+
+std::string FTDTradeSession::OrderKey(int64_t frontID, int64_t sessionID, const std::string& orderRef) {
+    return std::to_string(frontID) + ':' + std::to_string(sessionID) + ':' + orderRef;
+}
+
+std::string FTDTradeSession::OrderKey(const TradeApi::Order& order) {
+    return OrderKey(order.FrontID, order.SessionID, order.OrderRef);
+}
+
+void FTDTradeSession::RememberOrder(OrderRefEntry entry) {
+    const std::string key = OrderKey(entry.FrontID, entry.SessionID, entry.OrderRef);
+    entry.Sequence = NextSequence++;
+    const auto inserted = OrderRefs.insert_or_assign(key, std::move(entry));
+    if (!inserted.second) {
+        return;
+    }
+    OrderRefsInOrder.push_back(key);
+    // The oldest go first: a client that cancels an order that old names it by
+    // its exchange identification, which needs no entry.
+    while (OrderRefs.size() > MaxOrderRefs) {
+        OrderRefs.erase(OrderRefsInOrder.front());
+        OrderRefsInOrder.pop_front();
+    }
+}
+
+const FTDTradeSession::OrderRefEntry* FTDTradeSession::ResolveOrderRef(const std::string& clientRef,
+                                                                         int64_t frontID, int64_t sessionID,
+                                                                         bool& ambiguous) const {
+    ambiguous = false;
+    const OrderRefEntry* own = nullptr;
+    const OrderRefEntry* seen = nullptr;
+    size_t seenCount = 0;
+    for (const auto& item : OrderRefs) {
+        const OrderRefEntry& entry = item.second;
+        if (entry.Own) {
+            if (entry.ClientOrderRef == clientRef && (own == nullptr || entry.Sequence > own->Sequence)) {
+                own = &entry;
+            }
+        } else if (entry.OrderRef == clientRef && (frontID == 0 || entry.FrontID == frontID) &&
+                   (sessionID == 0 || entry.SessionID == sessionID)) {
+            seen = &entry;
+            ++seenCount;
+        }
+    }
+    if (own != nullptr) {
+        return own;
+    }
+    ambiguous = seenCount > 1;
+    return seenCount == 1 ? seen : nullptr;
+}
 
 uint32_t FTDTradeSession::TakeCounter(uint32_t key) {
     SlimLockGuard guard(CounterLock);
@@ -36,19 +86,32 @@ void FTDTradeSession::SetCounter(uint32_t key, int32_t value) {
     SequenceCounters[key] = value;
 }
 
-std::string FTDTradeSession::ClientOrderRef(const std::string& orderRef) const {
-    const auto entry = OrderRefs.find(orderRef);
-    return entry != OrderRefs.end() ? entry->second.ClientOrderRef : orderRef;
+std::string FTDTradeSession::ClientOrderRef(const TradeApi::Order& order) const {
+    const auto entry = OrderRefs.find(OrderKey(order));
+    return entry != OrderRefs.end() ? entry->second.ClientOrderRef : order.OrderRef;
 }
 
 // ---------------------------------------------------------------- requests
+
+void FTDTradeSession::OnReceiveFields(uint16_t series, uint32_t transID, uint32_t reqID, uint32_t counter,
+                                      uint16_t fieldCount) {
+    FTDProxySession::OnReceiveFields(series, transID, reqID, counter, fieldCount);
+    LoginAnswered = false;
+}
 
 void FTDTradeSession::OnFieldData(uint16_t fid, const FTDFieldInfo& info, const char* data, size_t length) {
     SlimLockGuard guard(Lock);
     TraceField(fid, info);
     switch (fid) {
     case Fid::ReqUserLogin:
-        AnswerLogin(data, length);
+        // One answer per package, however many login fields it carries.
+        if (!LoginAnswered) {
+            LoginAnswered = true;
+            AnswerLogin(data, length);
+        }
+        break;
+    case Fid::QryInvestor:
+        AnswerInvestor();
         break;
     case Fid::Dissemination: {
         const DisseminationField dissemination = DisseminationLayout().Decode(data, length);
@@ -79,7 +142,7 @@ void FTDTradeSession::OnFieldData(uint16_t fid, const FTDFieldInfo& info, const 
         AnswerCommissionRates();
         break;
     case Fid::QryExecOrder:
-        PendingRequests[QryExecOrder] = static_cast<int32_t>(CurrentReqID);
+        PendingRequests[QryExecOrder] = CurrentReqID;
         SendExecOrders();
         break;
     default:
@@ -88,6 +151,9 @@ void FTDTradeSession::OnFieldData(uint16_t fid, const FTDFieldInfo& info, const 
 }
 
 void FTDTradeSession::AnswerLogin(const char* data, size_t length) {
+    const ReqUserLoginField login = ReqUserLoginLayout().Decode(data, length);
+    LoginBrokerID = FieldText(login.BrokerID);
+    LoginUserID = FieldText(login.UserID);
     const uint32_t counter = TakeCounter(DialogueKey);
     FTDPackage answer = LoginAnswer(data, length, CurrentReqID, counter);
     TransmitBytes(answer.Output.Data(), answer.Output.Size());
@@ -118,17 +184,78 @@ void FTDTradeSession::AnswerConfirm(const char* data, size_t length) {
     SetCounter(QueryKey, 1);
 }
 
+// A chained gateway's login chain asks for its investor; the answer comes from
+// this session's login, since the proxy has no investor of its own.
+void FTDTradeSession::AnswerInvestor() {
+    InvestorField investor{};
+    Utils::CopyText(investor.InvestorID, LoginUserID);
+    Utils::CopyText(investor.BrokerID, LoginBrokerID);
+    Utils::CopyText(investor.InvestorName, LoginUserID);
+    investor.IsActive = 1;
+    FTDPackage package;
+    package.Series = Series::Query;
+    package.TransID = TransId::QryInvestorAnswer;
+    package.ReqID = CurrentReqID;
+    package.Counter = TakeCounter(QueryKey);
+    package.AddRecord(Fid::RspInfo, RspInfoLayout(), SuccessRspInfo());
+    package.AddRecord(Fid::Investor, InvestorLayout(), investor);
+    Transmit(package);
+}
+
+void FTDTradeSession::RefuseInsert(const TradeApi::Order& order, const std::string& clientOrderRef,
+                                   uint32_t reqID, int errorID, const std::string& message) {
+    RspInfoField info{};
+    info.ErrorID = errorID;
+    Utils::CopyText(info.ErrorMsg, message);
+    FTDPackage package;
+    package.Series = Series::Dialogue;
+    package.TransID = TransId::OrderInsertAnswer;
+    package.ReqID = reqID;
+    package.Counter = TakeCounter(DialogueKey);
+    package.AddRecord(Fid::RspInfo, RspInfoLayout(), info);
+    package.AddRecord(Fid::InputOrder, InputOrderLayout(), InputOrderFieldFrom(order, clientOrderRef));
+    Transmit(package);
+}
+
+void FTDTradeSession::RefuseAction(const InputOrderActionField& field, uint32_t reqID, int errorID,
+                                   const std::string& message) {
+    RspInfoField info{};
+    info.ErrorID = errorID;
+    Utils::CopyText(info.ErrorMsg, message);
+    FTDPackage package;
+    package.Series = Series::Dialogue;
+    package.TransID = TransId::OrderActionAnswer;
+    package.ReqID = reqID;
+    package.Counter = TakeCounter(DialogueKey);
+    package.AddRecord(Fid::RspInfo, RspInfoLayout(), info);
+    package.AddRecord(Fid::InputOrderAction, InputOrderActionLayout(), field);
+    Transmit(package);
+}
+
 void FTDTradeSession::InsertOrder(const char* data, size_t length) {
     const InputOrderField field = InputOrderLayout().Decode(data, length);
+    const std::string clientRef = FieldText(field.OrderRef);
     TradeApi::Order order;
     if (!OrderFromInputOrder(field, order)) {
         // No record can hold this direction; the adapter never sees the request.
         std::printf("* InputOrder refused: Direction=0x%02X\n",
                     unsigned(static_cast<unsigned char>(field.Direction)));
+        RefuseInsert(order, clientRef, CurrentReqID, LocalRefusalErrorID, "ErrDirection");
         return;
     }
-    Trade->OrderAction(order);
-    OrderRefs[order.OrderRef] = OrderRefEntry{FieldText(field.OrderRef), static_cast<int32_t>(CurrentReqID)};
+    const ProxyRefusal refusal = Trade->ProxyOrderAction(order);
+    if (refusal.Refused) {
+        RefuseInsert(order, clientRef, CurrentReqID, LocalRefusalErrorID, refusal.Message);
+        return;
+    }
+    OrderRefEntry entry;
+    entry.OrderRef = order.OrderRef;
+    entry.ClientOrderRef = clientRef;
+    entry.RequestID = CurrentReqID;
+    entry.Own = true;
+    entry.FrontID = order.FrontID;
+    entry.SessionID = order.SessionID;
+    RememberOrder(std::move(entry));
 }
 
 void FTDTradeSession::ActOnOrder(const char* data, size_t length) {
@@ -137,22 +264,35 @@ void FTDTradeSession::ActOnOrder(const char* data, size_t length) {
     if (field.ActionFlag != WireCode::AF_Delete && field.ActionFlag != WireCode::AF_Modify) {
         std::printf("* InputOrderAction refused: ActionFlag=0x%02X\n",
                     unsigned(static_cast<unsigned char>(field.ActionFlag)));
+        RefuseAction(field, CurrentReqID, LocalRefusalErrorID, "ErrActionType");
         return;
     }
     TradeApi::Order order = OrderFromInputOrderAction(field);
-    const std::string clientRef = FieldText(field.OrderRef);
-    for (const auto& entry : OrderRefs) {
-        if (entry.second.ClientOrderRef == clientRef) {
-            order.OrderRef = entry.first;
-            break;
-        }
+    bool ambiguous = false;
+    if (const OrderRefEntry* entry =
+            ResolveOrderRef(FieldText(field.OrderRef), order.FrontID, order.SessionID, ambiguous)) {
+        order.OrderRef = entry->OrderRef;
+        order.FrontID = entry->FrontID;
+        order.SessionID = entry->SessionID;
+    } else if (ambiguous) {
+        // Never an arbitrary one of several orders.
+        RefuseAction(field, CurrentReqID, LocalRefusalErrorID, "ErrOrderRef");
+        return;
     }
-    Trade->OrderAction(order);
+    const ProxyRefusal refusal = Trade->ProxyOrderAction(order);
+    if (refusal.Refused) {
+        RefuseAction(field, CurrentReqID, LocalRefusalErrorID, refusal.Message);
+        return;
+    }
+    if (PendingActions.size() >= MaxPendingActions) {
+        PendingActions.erase(PendingActions.begin());
+    }
+    PendingActions[OrderKey(order)] = PendingAction{CurrentReqID, FieldText(field.OrderRef)};
 }
 
 void FTDTradeSession::Query(uint16_t fid, const char* data, size_t length) {
     TradeApi::QueryParams params;
-    const auto reqID = static_cast<int32_t>(CurrentReqID);
+    const uint32_t reqID = CurrentReqID;
     switch (fid) {
     case Fid::QryOrder: {
         const auto field = QryOrderLayout().Decode(data, length);
@@ -235,45 +375,55 @@ void FTDTradeSession::AnswerCommissionRates() {
 }
 
 void FTDTradeSession::SendExecOrders() {
-    if (PendingRequests[QryExecOrder] == -1) {
+    if (!PendingRequests[QryExecOrder]) {
         return;
     }
     std::vector<ExecOrderField> fields;
     fields.reserve(PendingExecOrders.size());
     for (const auto& order : PendingExecOrders) {
-        fields.push_back(ExecOrderFieldFrom(order, ClientOrderRef(order.OrderRef)));
+        fields.push_back(ExecOrderFieldFrom(order, ClientOrderRef(order)));
     }
     PendingExecOrders.clear();
-    SendInBatches(TransId::QryExecOrderAnswer, static_cast<uint32_t>(PendingRequests[QryExecOrder]),
-                  Fid::ExecOrder, ExecOrderLayout(), fields);
-    PendingRequests[QryExecOrder] = -1;
+    SendInBatches(TransId::QryExecOrderAnswer, *PendingRequests[QryExecOrder], Fid::ExecOrder, ExecOrderLayout(),
+                  fields);
+    PendingRequests[QryExecOrder].reset();
 }
 
 // ---------------------------------------------------------------- answers and pushes
 
 void FTDTradeSession::AnswerOrders(const std::vector<TradeApi::Order>& orders) {
     SlimLockGuard guard(Lock);
-    if (PendingRequests[QryOrder] == -1) {
+    if (!PendingRequests[QryOrder]) {
         return;
     }
     std::vector<OrderField> fields;
     for (const auto& order : orders) {
-        OrderRefs.try_emplace(order.OrderRef, OrderRefEntry{order.OrderRef, 0});
+        if (OrderRefs.find(OrderKey(order)) == OrderRefs.end()) {
+            OrderRefEntry entry;
+            entry.OrderRef = order.OrderRef;
+            entry.ClientOrderRef = order.OrderRef;
+            entry.FrontID = order.FrontID;
+            entry.SessionID = order.SessionID;
+            RememberOrder(std::move(entry));
+        }
         if (order.OrderKind == TradeApi::OrderKind::Exercise) {
+            // Held until the client asks; the newest are kept.
+            if (PendingExecOrders.size() >= MaxPendingExecOrders) {
+                PendingExecOrders.erase(PendingExecOrders.begin());
+            }
             PendingExecOrders.push_back(order);
         } else {
-            fields.push_back(OrderFieldFrom(order, ClientOrderRef(order.OrderRef)));
+            fields.push_back(OrderFieldFrom(order, ClientOrderRef(order)));
         }
     }
-    SendInBatches(TransId::QryOrderAnswer, static_cast<uint32_t>(PendingRequests[QryOrder]), Fid::Order,
-                  OrderLayout(), fields);
-    PendingRequests[QryOrder] = -1;
+    SendInBatches(TransId::QryOrderAnswer, *PendingRequests[QryOrder], Fid::Order, OrderLayout(), fields);
+    PendingRequests[QryOrder].reset();
     SendExecOrders();
 }
 
 void FTDTradeSession::AnswerTrades(const std::vector<TradeApi::TradeOrder>& trades) {
     SlimLockGuard guard(Lock);
-    if (PendingRequests[QryTrade] == -1) {
+    if (!PendingRequests[QryTrade]) {
         return;
     }
     std::vector<TradeField> fields;
@@ -281,14 +431,14 @@ void FTDTradeSession::AnswerTrades(const std::vector<TradeApi::TradeOrder>& trad
     for (const auto& trade : trades) {
         fields.push_back(TradeFieldFrom(trade));
     }
-    SendInBatches(TransId::QryTradeAnswer, static_cast<uint32_t>(PendingRequests[QryTrade]), Fid::Trade,
+    SendInBatches(TransId::QryTradeAnswer, *PendingRequests[QryTrade], Fid::Trade,
                   TradeLayout(), fields);
-    PendingRequests[QryTrade] = -1;
+    PendingRequests[QryTrade].reset();
 }
 
 void FTDTradeSession::AnswerPositions(const std::vector<TradeApi::Position>& positions) {
     SlimLockGuard guard(Lock);
-    if (PendingRequests[QryInvestorPosition] == -1) {
+    if (!PendingRequests[QryInvestorPosition]) {
         return;
     }
     std::vector<InvestorPositionField> fields;
@@ -296,14 +446,14 @@ void FTDTradeSession::AnswerPositions(const std::vector<TradeApi::Position>& pos
     for (const auto& position : positions) {
         fields.push_back(PositionFieldFrom(position));
     }
-    SendInBatches(TransId::QryPositionAnswer, static_cast<uint32_t>(PendingRequests[QryInvestorPosition]),
+    SendInBatches(TransId::QryPositionAnswer, *PendingRequests[QryInvestorPosition],
                   Fid::InvestorPosition, InvestorPositionLayout(), fields);
-    PendingRequests[QryInvestorPosition] = -1;
+    PendingRequests[QryInvestorPosition].reset();
 }
 
 void FTDTradeSession::AnswerInstruments(const std::vector<TradeApi::Instrument>& instruments) {
     SlimLockGuard guard(Lock);
-    if (PendingRequests[QryInstrument] == -1) {
+    if (!PendingRequests[QryInstrument]) {
         return;
     }
     Instruments = instruments;
@@ -312,48 +462,53 @@ void FTDTradeSession::AnswerInstruments(const std::vector<TradeApi::Instrument>&
     for (const auto& instrument : instruments) {
         fields.push_back(InstrumentFieldFrom(instrument));
     }
-    SendInBatches(TransId::QryInstrumentAnswer, static_cast<uint32_t>(PendingRequests[QryInstrument]),
+    SendInBatches(TransId::QryInstrumentAnswer, *PendingRequests[QryInstrument],
                   Fid::Instrument, InstrumentLayout(), fields);
-    PendingRequests[QryInstrument] = -1;
+    PendingRequests[QryInstrument].reset();
 }
 
 void FTDTradeSession::AnswerAccount(const TradeApi::Account& account) {
     SlimLockGuard guard(Lock);
-    if (PendingRequests[QryTradingAccount] == -1) {
+    if (!PendingRequests[QryTradingAccount]) {
         return;
     }
     FTDPackage package;
     package.Series = Series::Query;
     package.TransID = TransId::QryAccountAnswer;
-    package.ReqID = static_cast<uint32_t>(PendingRequests[QryTradingAccount]);
+    package.ReqID = *PendingRequests[QryTradingAccount];
     package.Counter = TakeCounter(QueryKey);
     package.AddRecord(Fid::TradingAccount, TradingAccountLayout(), AccountFieldFrom(account));
     Transmit(package);
-    PendingRequests[QryTradingAccount] = -1;
+    PendingRequests[QryTradingAccount].reset();
 }
 
-void FTDTradeSession::PushRefusal(const TradeApi::Order& order) {
+void FTDTradeSession::PushRefusal(const TradeApi::Order& order, int errorID) {
     SlimLockGuard guard(Lock);
-    const auto entry = OrderRefs.find(order.OrderRef);
-    if (entry == OrderRefs.end()) {
+    const std::string key = OrderKey(order);
+    if (errorID == 0) {
+        errorID = LocalRefusalErrorID;
+    }
+    if (order.ActionType == TradeApi::ActionType::Insert) {
+        const auto entry = OrderRefs.find(key);
+        if (entry != OrderRefs.end()) {
+            RefuseInsert(order, entry->second.ClientOrderRef, entry->second.RequestID, errorID, order.StatusMsg);
+        }
         return;
     }
-    RspInfoField info{};
-    Utils::CopyText(info.ErrorMsg, order.StatusMsg);
-    FTDPackage package;
-    package.Series = Series::Dialogue;
-    package.TransID = TransId::OrderInsertAnswer;
-    package.ReqID = static_cast<uint32_t>(entry->second.RequestID);
-    package.Counter = TakeCounter(DialogueKey);
-    package.AddRecord(Fid::RspInfo, RspInfoLayout(), info);
-    package.AddRecord(Fid::InputOrder, InputOrderLayout(),
-                      InputOrderFieldFrom(order, entry->second.ClientOrderRef));
-    Transmit(package);
+    // A refused cancel or modify goes to the client that asked for it, as the
+    // answer to that request.
+    const auto action = PendingActions.find(key);
+    if (action == PendingActions.end()) {
+        return;
+    }
+    InputOrderActionField field = InputOrderActionFieldFrom(order, action->second.ClientOrderRef);
+    RefuseAction(field, action->second.RequestID, errorID, order.StatusMsg);
+    PendingActions.erase(action);
 }
 
 void FTDTradeSession::PushOrderReturn(const TradeApi::Order& order) {
     SlimLockGuard guard(Lock);
-    const auto entry = OrderRefs.find(order.OrderRef);
+    const auto entry = OrderRefs.find(OrderKey(order));
     if (entry == OrderRefs.end()) {
         return;
     }

@@ -1,10 +1,12 @@
 #pragma once
 
 #include "FTD/FTDProxySession.h"
-#include "TradeApi/ITrade.h"
+#include "FTD/IProxiedTrade.h"
 #include "Utils/SlimLock.h"
 
 #include <cstdint>
+#include <deque>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -12,18 +14,23 @@
 namespace Tesmora {
 namespace FTD {
 
-// One downstream CTP trader client of the trade proxy. It answers logins and
-// settlement confirmations itself, hands orders and queries to the trade
-// adapter, remembers which answers the client waits for, and encodes the
-// answers and pushes the proxy server hands it.
+struct InputOrderActionField;
+
+// One downstream CTP trader client of the trade proxy. It answers logins,
+// settlement confirmations and the investor query itself, hands orders and
+// queries to the trade adapter, remembers which answers the client waits for,
+// and encodes the answers and pushes the proxy server hands it. Every request
+// the adapter refuses at once is answered with a refusal.
 //
 // Threads: the parser callbacks run on the connection's worker thread; the
 // answer and push steps run on the adapter's callback thread while the proxy
 // server holds its list lock. Lock keeps the two apart (list lock first).
 class FTDTradeSession : public FTDProxySession {
 public:
-    FTDTradeSession(TradeApi::ITrade* trade, NetApi::ISession* netSession);
+    FTDTradeSession(IProxiedTrade* trade, NetApi::ISession* netSession);
 
+    void OnReceiveFields(uint16_t series, uint32_t transID, uint32_t reqID, uint32_t counter,
+                         uint16_t fieldCount) override;
     void OnFieldData(uint16_t fid, const FTDFieldInfo& info, const char* data, size_t length) override;
 
     // The steps of the proxy server's broadcasts; each decides by itself
@@ -33,7 +40,9 @@ public:
     void AnswerPositions(const std::vector<TradeApi::Position>& positions);
     void AnswerInstruments(const std::vector<TradeApi::Instrument>& instruments);
     void AnswerAccount(const TradeApi::Account& account);
-    void PushRefusal(const TradeApi::Order& order);
+    // The front refused an insertion or an action; errorID is its number, 0
+    // when it gave none.
+    void PushRefusal(const TradeApi::Order& order, int errorID);
     void PushOrderReturn(const TradeApi::Order& order);
     void PushTradeReturn(const TradeApi::TradeOrder& trade);
 
@@ -43,10 +52,28 @@ public:
     static constexpr uint32_t PublicKey = 3;
     static constexpr uint32_t QueryKey = 4;
 
+    // Bounds of what one client can make the session hold.
+    static constexpr size_t MaxOrderRefs = 16384;
+    static constexpr size_t MaxPendingActions = 1024;
+    static constexpr size_t MaxPendingExecOrders = 4096;
+
 private:
+    // An order of this client (inserted through this session) or one it saw in
+    // an order query answer, under OrderKey of its front, session and adapter
+    // reference.
     struct OrderRefEntry {
+        std::string OrderRef; // the adapter's
         std::string ClientOrderRef;
-        int32_t RequestID;
+        uint32_t RequestID = 0;
+        bool Own = false;
+        uint64_t Sequence = 0; // order of remembering
+        int64_t FrontID = 0;
+        int64_t SessionID = 0;
+    };
+    // A cancel or modify request of this client that went to the front.
+    struct PendingAction {
+        uint32_t RequestID = 0;
+        std::string ClientOrderRef;
     };
     enum Pending {
         QryOrder,
@@ -61,12 +88,27 @@ private:
     // Request handling, with Lock held.
     void AnswerLogin(const char* data, size_t length);
     void AnswerConfirm(const char* data, size_t length);
+    void AnswerInvestor();
     void InsertOrder(const char* data, size_t length);
     void ActOnOrder(const char* data, size_t length);
     void Query(uint16_t fid, const char* data, size_t length);
     void AnswerMarginRates();
     void AnswerCommissionRates();
     void SendExecOrders();
+    void RefuseInsert(const TradeApi::Order& order, const std::string& clientOrderRef, uint32_t reqID,
+                      int errorID, const std::string& message);
+    void RefuseAction(const InputOrderActionField& field, uint32_t reqID, int errorID, const std::string& message);
+
+    // Resolves the client's reference of a cancel to the adapter's: its own
+    // orders first (the latest), then the orders it saw, which must match one
+    // order only. False when several match.
+    // The entry a cancel names, or null; ambiguous is set when several orders
+    // of others match.
+    const OrderRefEntry* ResolveOrderRef(const std::string& clientRef, int64_t frontID, int64_t sessionID,
+                                         bool& ambiguous) const;
+    void RememberOrder(OrderRefEntry entry);
+    static std::string OrderKey(int64_t frontID, int64_t sessionID, const std::string& orderRef);
+    static std::string OrderKey(const TradeApi::Order& order);
 
     // Five records to a package, counters from the query key; one empty
     // package when there are none.
@@ -75,18 +117,26 @@ private:
                        const std::vector<Record>& records);
     uint32_t TakeCounter(uint32_t key);
     void SetCounter(uint32_t key, int32_t value);
-    // The reference the client knows for an adapter's order reference.
-    std::string ClientOrderRef(const std::string& orderRef) const;
+    // The reference the client knows for an order.
+    std::string ClientOrderRef(const TradeApi::Order& order) const;
 
     // Not owned: the proxy's adapter, which outlives its proxy server.
-    TradeApi::ITrade* const Trade;
+    IProxiedTrade* const Trade;
+
+    // Worker thread only: whether the package being decoded was answered a login.
+    bool LoginAnswered = false;
 
     // Everything below is guarded by Lock.
     Utils::SlimLock Lock;
     std::unordered_map<std::string, OrderRefEntry> OrderRefs;
+    std::deque<std::string> OrderRefsInOrder; // keys of OrderRefs, oldest first
+    uint64_t NextSequence = 0;
+    std::unordered_map<std::string, PendingAction> PendingActions;
     std::vector<TradeApi::Order> PendingExecOrders;
     std::vector<TradeApi::Instrument> Instruments;
-    int32_t PendingRequests[Kinds] = {-1, -1, -1, -1, -1, -1};
+    std::optional<uint32_t> PendingRequests[Kinds];
+    std::string LoginBrokerID;
+    std::string LoginUserID;
 
     // Next counter value per series key (absent keys count from 0); guarded by CounterLock.
     Utils::SlimLock CounterLock;

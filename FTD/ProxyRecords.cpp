@@ -218,6 +218,22 @@ bool OrderFromInputOrder(const InputOrderField& field, TradeApi::Order& order) {
     return true;
 }
 
+InputOrderActionField InputOrderActionFieldFrom(const TradeApi::Order& order, const std::string& clientOrderRef) {
+    InputOrderActionField field{};
+    CopyText(field.BrokerID, order.BrokerID);
+    CopyText(field.InvestorID, order.InvestorID);
+    CopyText(field.OrderRef, clientOrderRef);
+    field.FrontID = Low32(order.FrontID);
+    field.SessionID = Low32(order.SessionID);
+    CopyText(field.ExchangeID, order.ExchangeID);
+    CopyText(field.OrderSysID, order.OrderID);
+    field.ActionFlag = Codes::WriteActionFlag(order.ActionType);
+    field.LimitPrice = order.Price;
+    field.VolumeChange = Low32(order.Volume);
+    CopyText(field.InstrumentID, order.InstrumentID);
+    return field;
+}
+
 TradeApi::Order OrderFromInputOrderAction(const InputOrderActionField& field) {
     TradeApi::Order order;
     order.ActionType = Codes::ReadActionFlag(field.ActionFlag);

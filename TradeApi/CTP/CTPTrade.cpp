@@ -576,12 +576,12 @@ void CTPTrade::DeliverAccount(const Account& account) {
     }
 }
 
-void CTPTrade::DeliverRefusal(const Order& order) {
+void CTPTrade::DeliverRefusal(const Order& order, const CThostFtdcRspInfoField* rspInfo) {
     if (TradeListener* listener = Listener.load()) {
         listener->OnOrderUpdate(order);
     }
     if (ProxyServer) {
-        ProxyServer->OnOrderAction(order);
+        ProxyServer->OnOrderAction(order, IsError(rspInfo) ? rspInfo->ErrorID : 0);
     }
 }
 
@@ -606,30 +606,45 @@ void CTPTrade::DeliverTradeReturn(const TradeOrder& trade) {
 // ---------------------------------------------------------------- orders
 
 void CTPTrade::OrderAction(Order& order) {
-    AtBoundary("CTPTrade::OrderAction", [&] {
-        if (!CheckOpened(NotifyType::OrderAction)) {
-            return;
-        }
-        if (order.OrderType != 0) {
-            NotifyLocalError(NotifyType::OrderAction, ErrorCode::ErrOrderType);
-            return;
-        }
-        switch (order.ActionType) {
-        case ActionType::Insert:
-            InsertOrder(order);
-            break;
-        case ActionType::Modify:
-        case ActionType::Cancel:
-            ActOnOrder(order);
-            break;
-        default:
-            NotifyLocalError(NotifyType::OrderAction, ErrorCode::ErrActionType);
-            break;
-        }
-    });
+    AtBoundary("CTPTrade::OrderAction", [&] { RunOrderAction(order); });
 }
 
-void CTPTrade::InsertOrder(Order& order) {
+FTD::ProxyRefusal CTPTrade::ProxyOrderAction(Order& order) {
+    FTD::ProxyRefusal refusal;
+    AtBoundary("CTPTrade::ProxyOrderAction", [&] {
+        const std::vector<ErrorInfo> errors = RunOrderAction(order);
+        refusal.Refused = !errors.empty();
+        for (const ErrorInfo& error : errors) {
+            refusal.Message += (refusal.Message.empty() ? "" : " ") + error.Code;
+        }
+    });
+    return refusal;
+}
+
+std::vector<ErrorInfo> CTPTrade::RunOrderAction(Order& order) {
+    if (!IsOpenedState()) {
+        return RefuseOrderAction({LocalError(ErrorCode::ErrNotOpened)});
+    }
+    if (order.OrderType != 0) {
+        return RefuseOrderAction({LocalError(ErrorCode::ErrOrderType)});
+    }
+    switch (order.ActionType) {
+    case ActionType::Insert:
+        return InsertOrder(order);
+    case ActionType::Modify:
+    case ActionType::Cancel:
+        return ActOnOrder(order);
+    default:
+        return RefuseOrderAction({LocalError(ErrorCode::ErrActionType)});
+    }
+}
+
+std::vector<ErrorInfo> CTPTrade::RefuseOrderAction(std::vector<ErrorInfo> errors) {
+    Notify(NotifyType::OrderAction, NotifyResult::Failed, errors);
+    return errors;
+}
+
+std::vector<ErrorInfo> CTPTrade::InsertOrder(Order& order) {
     std::vector<ErrorInfo> errors;
     if (order.InstrumentID.empty()) {
         errors.push_back(LocalError(ErrorCode::ErrInstrumentID));
@@ -641,8 +656,7 @@ void CTPTrade::InsertOrder(Order& order) {
         errors.push_back(LocalError(ErrorCode::ErrVolume));
     }
     if (!errors.empty()) {
-        Notify(NotifyType::OrderAction, NotifyResult::Failed, std::move(errors));
-        return;
+        return RefuseOrderAction(std::move(errors));
     }
     // One fetch-add: concurrent callers never share a reference.
     order.OrderRef = std::to_string(MaxOrderRef.fetch_add(1) + 1);
@@ -658,15 +672,15 @@ void CTPTrade::InsertOrder(Order& order) {
     const int result =
         CallApi([&](CThostFtdcTraderApi& api) { return api.ReqOrderInsert(&request, NextRequestID()); });
     if (result != 0) {
-        NotifyRefused(NotifyType::OrderAction, result);
-        return;
+        return RefuseOrderAction({RefusedRequestError(result)});
     }
     if (TradeListener* listener = Listener.load()) {
         listener->OnOrderUpdate(order);
     }
+    return {};
 }
 
-void CTPTrade::ActOnOrder(const Order& order) {
+std::vector<ErrorInfo> CTPTrade::ActOnOrder(const Order& order) {
     std::vector<ErrorInfo> errors;
     if (order.InstrumentID.empty()) {
         errors.push_back(LocalError(ErrorCode::ErrInstrumentID));
@@ -687,8 +701,7 @@ void CTPTrade::ActOnOrder(const Order& order) {
         errors.push_back(LocalError(ErrorCode::ErrSessionID));
     }
     if (!errors.empty()) {
-        Notify(NotifyType::OrderAction, NotifyResult::Failed, std::move(errors));
-        return;
+        return RefuseOrderAction(std::move(errors));
     }
     const Credentials credentials = GetCredentials();
     CThostFtdcInputOrderActionField request{};
@@ -706,8 +719,9 @@ void CTPTrade::ActOnOrder(const Order& order) {
     const int result =
         CallApi([&](CThostFtdcTraderApi& api) { return api.ReqOrderAction(&request, NextRequestID()); });
     if (result != 0) {
-        NotifyRefused(NotifyType::OrderAction, result);
+        return RefuseOrderAction({RefusedRequestError(result)});
     }
+    return {};
 }
 
 void CTPTrade::OnRspOrderInsert(CThostFtdcInputOrderField* field, CThostFtdcRspInfoField* rspInfo, int,
@@ -723,7 +737,8 @@ void CTPTrade::OnRspOrderInsert(CThostFtdcInputOrderField* field, CThostFtdcRspI
             NotifyLocalError(NotifyType::OrderAction, ErrorCode::ErrNullResponce);
             return;
         }
-        DeliverRefusal(ConvertInputOrder(*field, rspInfo, FrontID.load(), SessionID.load(), IsUtf8()));
+        DeliverRefusal(ConvertInputOrder(*field, rspInfo, FrontID.load(), SessionID.load(), IsUtf8()),
+                       rspInfo);
     });
 }
 
@@ -740,7 +755,7 @@ void CTPTrade::OnRspOrderAction(CThostFtdcInputOrderActionField* field, CThostFt
             NotifyLocalError(NotifyType::OrderAction, ErrorCode::ErrNullResponce);
             return;
         }
-        DeliverRefusal(ConvertInputOrderAction(*field, rspInfo, IsUtf8()));
+        DeliverRefusal(ConvertInputOrderAction(*field, rspInfo, IsUtf8()), rspInfo);
     });
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "FTD/FTDTradeProxyServer.h"
+#include "FTD/IProxiedTrade.h"
 #include "TradeApi/CTP/CTPCommon.h"
 #include "TradeApi/ITrade.h"
 
@@ -18,7 +19,8 @@ namespace TradeApi {
 // The trade adapter: ITrade over the CTP trader API. Operations run on the
 // caller's thread (the host's, or a proxy network thread); answers, returns and
 // the query chains run on the CTP callback thread.
-class CTPTrade : public ITrade, public CTPCommon<CThostFtdcTraderApi, CThostFtdcTraderSpi, TradeListener> {
+class CTPTrade : public FTD::IProxiedTrade,
+                 public CTPCommon<CThostFtdcTraderApi, CThostFtdcTraderSpi, TradeListener> {
 public:
     CTPTrade() = default;
     // Releases the API first, so that no callback can run on the members
@@ -28,6 +30,7 @@ public:
     void Open(const OpenParams& params) override;
     void Close() override;
     void OrderAction(Order& order) override;
+    FTD::ProxyRefusal ProxyOrderAction(Order& order) override;
     void QueryOrder(const QueryParams& params) override;
     void QueryTrade(const QueryParams& params) override;
     void QueryInstrument(const QueryParams& params) override;
@@ -101,8 +104,12 @@ protected:
 
 private:
     bool CheckOpened(int type);
-    void InsertOrder(Order& order);
-    void ActOnOrder(const Order& order);
+    // OrderAction's checks and request; the entries of the refusal it notified,
+    // none when the request went out.
+    std::vector<ErrorInfo> RunOrderAction(Order& order);
+    std::vector<ErrorInfo> InsertOrder(Order& order);
+    std::vector<ErrorInfo> ActOnOrder(const Order& order);
+    std::vector<ErrorInfo> RefuseOrderAction(std::vector<ErrorInfo> errors);
     void QueryExecOrders(const CThostFtdcOrderField& lastOrder);
     void QueryRate(bool margin);
 
@@ -118,7 +125,8 @@ private:
     void DeliverPositions();
     void DeliverInstruments();
     void DeliverAccount(const Account& account);
-    void DeliverRefusal(const Order& order);
+    // The front refused an order request; rspInfo carries its number, if any.
+    void DeliverRefusal(const Order& order, const CThostFtdcRspInfoField* rspInfo);
     void DeliverOrderReturn(const Order& order);
     void DeliverTradeReturn(const TradeOrder& trade);
 

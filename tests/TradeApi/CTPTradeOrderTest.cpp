@@ -316,3 +316,48 @@ TEST_F(CTPTradeOrder, ConcurrentInsertionsNeverShareAReferenceOrRequestID) {
     EXPECT_EQ(requestIDs.size(), size_t(2 * PerThread));
     EXPECT_EQ(sentRefs, references);
 }
+
+// A downstream client's request that does not go out comes back with the
+// reasons, so that the proxy can answer the client; the host is told as usual.
+TEST_F(CTPTradeOrder, ProxiedOrderActionReturnsWhyItWasRefused) {
+    OpenAndLogin();
+    struct Case {
+        const char* Name;
+        std::function<void(Order&)> Change;
+        int ApiResult;
+        bool Refused;
+        std::string Message;
+    };
+    const std::vector<Case> cases = {
+        {"accepted", [](Order&) {}, 0, false, ""},
+        {"invalid", [](Order& o) { o = Order(); }, 0, true, "ErrInstrumentID ErrPrice"},
+        {"refused by the API", [](Order&) {}, -3, true, "ErrTooManyRequests"},
+        {"cancel refused by the API",
+         [](Order& o) {
+             o.ActionType = ActionType::Cancel;
+             o.OrderRef = "5";
+             o.OrderID = "123";
+             o.FrontID = 1;
+             o.SessionID = 2;
+         },
+         -1, true, "ErrNetwork"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Listener.Clear();
+        Order order = LimitOrder();
+        c.Change(order);
+        if (c.ApiResult != 0) {
+            Api().QueueResult(order.ActionType == ActionType::Insert ? "ReqOrderInsert" : "ReqOrderAction",
+                              c.ApiResult);
+        }
+        const Tesmora::FTD::ProxyRefusal refusal = Trade->ProxyOrderAction(order);
+        EXPECT_EQ(refusal.Refused, c.Refused);
+        EXPECT_EQ(refusal.Message, c.Message);
+        const auto notes = Listener.Notes();
+        EXPECT_EQ(!notes.empty() && notes[0].Result == R::Failed, c.Refused);
+    }
+    Trade->Close();
+    Order order = LimitOrder();
+    EXPECT_EQ(Trade->ProxyOrderAction(order).Message, "ErrNotOpened");
+}

@@ -30,6 +30,10 @@ FTDPackage RequestWith(uint32_t transID, uint32_t reqID, uint16_t fid, const Fie
     return package;
 }
 
+void Send(RawFtdClient& client, FTDPackage package) {
+    client.Send(package);
+}
+
 InputOrderField InputOrder(const char* clientRef, char direction = '0') {
     InputOrderField field{};
     Utils::CopyText(field.BrokerID, "9999");
@@ -78,10 +82,29 @@ protected:
         ASSERT_TRUE(Eventually([&] { return Trade.OrdersSeen().size() == orders; }));
     }
 
+    // Sends a cancel of the client's reference and waits until the fake adapter
+    // has seen `orders` orders.
+    void Cancel(RawFtdClient& client, const char* clientRef, uint32_t reqID, size_t orders, int32_t frontID = 0,
+                int32_t sessionID = 0) {
+        InputOrderActionField action{};
+        Utils::CopyText(action.OrderRef, clientRef);
+        action.ActionFlag = '0';
+        action.FrontID = frontID;
+        action.SessionID = sessionID;
+        Utils::CopyText(action.OrderSysID, "  88");
+        Utils::CopyText(action.InstrumentID, "rb2105");
+        action.LimitPrice = 3500;
+        Send(client, RequestWith(TransId::OrderActionRequest, reqID, Fid::InputOrderAction, InputOrderActionLayout(), action));
+        ASSERT_TRUE(Eventually([&] { return Trade.OrdersSeen().size() == orders; }));
+    }
+
     FakeTrade Trade;
     FTDTradeProxyServer Proxy{&Trade};
     size_t Clients = 0;
 };
+
+// A front that no case expects, for cases that do not check the front.
+constexpr int64_t UnsetFront = -1;
 
 Order AdapterOrder(const char* ref, TradeApi::OrderKind::Value kind = TradeApi::OrderKind::Normal) {
     Order order;
@@ -256,7 +279,7 @@ TEST_F(TradeProxy, ReturnsGoToTheSessionsThatKnowTheOrderAndFillsToAll) {
     Order refused = AdapterOrder("91");
     refused.StatusMsg = "rejected by the exchange";
     refused.OrderStatus = TradeApi::OrderStatus::Rejected;
-    Proxy.OnOrderAction(refused);
+    Proxy.OnOrderAction(refused, 31);
 
     ASSERT_TRUE(first->WaitForPackages(3));
     ASSERT_TRUE(second->WaitForPackages(1));
@@ -266,7 +289,7 @@ TEST_F(TradeProxy, ReturnsGoToTheSessionsThatKnowTheOrderAndFillsToAll) {
     EXPECT_EQ(refusal.TransID, 0x4001u);
     EXPECT_EQ(refusal.ReqID, 3u); // the client's insert request
     EXPECT_EQ(WireText(*refusal.Field(Fid::RspInfo), 4, 81), "rejected by the exchange");
-    EXPECT_EQ(WireInt(*refusal.Field(Fid::RspInfo), 0), 0);
+    EXPECT_EQ(WireInt(*refusal.Field(Fid::RspInfo), 0), 31) << "the front's number";
     EXPECT_EQ(WireText(*refusal.Field(Fid::InputOrder), 55, 13), "17");
     EXPECT_EQ(refusal.Field(Fid::InputOrder)->size(), 261u);
     EXPECT_EQ(second->Packages[0].Package.TransID, 0xF002u);
@@ -477,4 +500,183 @@ TEST_F(TradeProxy, StandInClientTradesThroughTheProxy) {
     EXPECT_STREQ(pushed.OrderRef, "100");
     EXPECT_EQ(pushed.OrderStatus, '3');
     api->Release();
+}
+
+// A refusal reaches the client that sent the request, as the answer to it, and
+// says why with a number a client that tests ErrorID reads as a failure.
+TEST_F(TradeProxy, RequestsRefusedAtOnceAreAnsweredAndTheConnectionStays) {
+    struct Case {
+        const char* Name;
+        bool Insert;
+        char Code; // Direction of an insert, ActionFlag of an action
+        bool AdapterRefuses;
+        uint32_t TransID;
+        const char* Message;
+    };
+    const Case cases[] = {
+        {"insert refused by the adapter", true, '0', true, 0x4001, "ErrNotOpened"},
+        {"insert of no direction", true, '7', false, 0x4001, "ErrDirection"},
+        {"cancel refused by the adapter", false, '0', true, 0x4005, "ErrNotOpened"},
+        {"action of no flag", false, 'x', false, 0x4005, "ErrActionType"},
+    };
+    auto client = Connect();
+    uint32_t reqID = 40;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Trade.RefuseWith(c.AdapterRefuses ? "ErrNotOpened" : "");
+        const size_t before = client->Packages.size();
+        if (c.Insert) {
+            Send(*client, RequestWith(TransId::OrderInsertRequest, ++reqID, Fid::InputOrder, InputOrderLayout(),
+                                     InputOrder("21", c.Code)));
+        } else {
+            InputOrderActionField action{};
+            Utils::CopyText(action.OrderRef, "21");
+            action.ActionFlag = c.Code;
+            Send(*client, RequestWith(TransId::OrderActionRequest, ++reqID, Fid::InputOrderAction,
+                                     InputOrderActionLayout(), action));
+        }
+        ASSERT_TRUE(client->WaitForPackages(before + 1));
+        const auto& answer = client->Packages[before].Package;
+        EXPECT_EQ(answer.TransID, c.TransID);
+        EXPECT_EQ(answer.ReqID, reqID);
+        EXPECT_TRUE(answer.IsLast);
+        EXPECT_EQ(WireInt(*answer.Field(Fid::RspInfo), 0), LocalRefusalErrorID);
+        EXPECT_EQ(WireText(*answer.Field(Fid::RspInfo), 4, 81), c.Message);
+        const uint16_t echoed = c.Insert ? Fid::InputOrder : Fid::InputOrderAction;
+        ASSERT_NE(answer.Field(echoed), nullptr);
+        EXPECT_EQ(WireText(*answer.Field(echoed), c.Insert ? 55 : 28, 13), "21");
+    }
+    Trade.RefuseWith("");
+    Query(*client, TransId::QryAccountRequest, 50, Fid::QryTradingAccount, 1);
+    Proxy.OnQueryAccount(TradeApi::Account());
+    ASSERT_TRUE(client->WaitForPackages(std::size(cases) + 1));
+    EXPECT_EQ(client->Packages.back().Package.ReqID, 50u);
+}
+
+// Which order a cancel names: the session's own first, never one of several.
+TEST_F(TradeProxy, CancelResolvesTheSessionsOwnOrderFirstAndNeverGuesses) {
+    struct Case {
+        const char* Name;
+        const char* ClientRef;
+        int32_t FrontID;
+        int32_t SessionID;
+        bool Forwarded;
+        const char* AdapterRef;
+        int64_t AdapterFront;
+    };
+    const Case cases[] = {
+        {"own order", "17", 0, 0, true, "91", 5},
+        {"another session's order of the same reference as an own one", "17", 3, 4, true, "91", 5},
+        {"two orders of others with that reference", "42", 0, 0, false, "", 0},
+        {"one of two orders of others, named by front and session", "42", 7, 8, true, "42", 7},
+        {"unknown reference", "99", 0, 0, true, "", UnsetFront},
+    };
+    auto client = Connect();
+    Insert(*client, "17", 3, 1);
+    // Orders of two other logins with the same reference 42, and one with 17.
+    Query(*client, TransId::QryOrderRequest, 4, Fid::QryOrder, 1);
+    Order other = AdapterOrder("42");
+    other.FrontID = 7;
+    other.SessionID = 8;
+    Order another = AdapterOrder("42");
+    another.FrontID = 9;
+    another.SessionID = 10;
+    Order sameRef = AdapterOrder("17");
+    sameRef.FrontID = 3;
+    sameRef.SessionID = 4;
+    Proxy.OnQueryOrder({other, another, sameRef});
+    ASSERT_TRUE(client->WaitForPackages(1));
+
+    uint32_t reqID = 60;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const size_t orders = Trade.OrdersSeen().size();
+        const size_t packages = client->Packages.size();
+        if (!c.Forwarded) {
+            InputOrderActionField action{};
+            Utils::CopyText(action.OrderRef, c.ClientRef);
+            action.ActionFlag = '0';
+            Send(*client, RequestWith(TransId::OrderActionRequest, ++reqID, Fid::InputOrderAction,
+                                     InputOrderActionLayout(), action));
+            ASSERT_TRUE(client->WaitForPackages(packages + 1));
+            const auto& refusal = client->Packages[packages].Package;
+            EXPECT_EQ(refusal.TransID, 0x4005u);
+            EXPECT_EQ(refusal.ReqID, reqID);
+            EXPECT_NE(WireInt(*refusal.Field(Fid::RspInfo), 0), 0);
+            EXPECT_EQ(Trade.OrdersSeen().size(), orders) << "nothing reaches the adapter";
+            continue;
+        }
+        Cancel(*client, c.ClientRef, ++reqID, orders + 1, c.FrontID, c.SessionID);
+        const Order cancel = Trade.OrdersSeen().back();
+        EXPECT_EQ(cancel.OrderRef, c.AdapterRef);
+        if (c.AdapterFront != UnsetFront) {
+            EXPECT_EQ(cancel.FrontID, c.AdapterFront);
+        }
+    }
+}
+
+TEST_F(TradeProxy, FrontsRefusalOfACancelAnswersTheClientThatAskedForIt) {
+    auto owner = Connect();
+    auto other = Connect();
+    Insert(*owner, "17", 3, 1);
+    Cancel(*owner, "17", 8, 2);
+    Order refused = AdapterOrder("91");
+    refused.ActionType = TradeApi::ActionType::Cancel;
+    refused.StatusMsg = "too late";
+    Proxy.OnOrderAction(refused, 26);
+    ASSERT_TRUE(owner->WaitForPackages(1));
+    const auto& answer = owner->Packages[0].Package;
+    EXPECT_EQ(answer.TransID, 0x4005u);
+    EXPECT_EQ(answer.ReqID, 8u);
+    EXPECT_EQ(WireInt(*answer.Field(Fid::RspInfo), 0), 26);
+    EXPECT_EQ(WireText(*answer.Field(Fid::InputOrderAction), 28, 13), "17");
+    // A marker push shows that nothing came before it to the other client.
+    TradeApi::TradeOrder fill;
+    Proxy.OnTradeReturn(fill);
+    ASSERT_TRUE(other->WaitForPackages(1));
+    EXPECT_EQ(other->Packages[0].Package.TransID, 0xF002u);
+}
+
+TEST_F(TradeProxy, LastReqIDIsServedAndOnePackageEarnsOneLoginAnswer) {
+    auto client = Connect();
+    Query(*client, TransId::QryAccountRequest, 0xFFFFFFFFu, Fid::QryTradingAccount, 1);
+    Proxy.OnQueryAccount(TradeApi::Account());
+    ASSERT_TRUE(client->WaitForPackages(1));
+    EXPECT_EQ(client->Packages[0].Package.ReqID, 0xFFFFFFFFu);
+
+    ReqUserLoginField login{};
+    Utils::CopyText(login.BrokerID, "9999");
+    Utils::CopyText(login.UserID, "1001");
+    FTDPackage logins = Request(TransId::LoginRequest, 5);
+    for (int i = 0; i < 50; ++i) {
+        logins.AddRecord(Fid::ReqUserLogin, ReqUserLoginLayout(), login);
+    }
+    Send(*client, logins);
+    // The investor query that follows shows that the login answered once.
+    Send(*client, RequestWith(TransId::QryInvestorRequest, 6, Fid::QryInvestor, QryInvestorLayout(),
+                             QryInvestorField{}));
+    ASSERT_TRUE(client->WaitForPackages(4));
+    EXPECT_EQ(client->Packages[1].Package.TransID, 0x3001u);
+    EXPECT_EQ(client->Packages[2].Package.TransID, 0xF102u);
+    EXPECT_EQ(client->Packages[3].Package.TransID, 0x8009u);
+}
+
+// A gateway whose trade adapter logs in to this proxy completes its login
+// chain with the investor the proxy answers from the login.
+TEST_F(TradeProxy, InvestorQueryIsAnsweredFromTheSessionsLogin) {
+    auto client = Connect();
+    ReqUserLoginField login{};
+    Utils::CopyText(login.BrokerID, "9999");
+    Utils::CopyText(login.UserID, "1001");
+    Send(*client, RequestWith(TransId::LoginRequest, 1, Fid::ReqUserLogin, ReqUserLoginLayout(), login));
+    Send(*client, RequestWith(TransId::QryInvestorRequest, 7, Fid::QryInvestor, QryInvestorLayout(), QryInvestorField{}));
+    ASSERT_TRUE(client->WaitForPackages(3));
+    const auto& answer = client->Packages[2].Package;
+    EXPECT_EQ(answer.TransID, 0x8009u);
+    EXPECT_EQ(answer.ReqID, 7u);
+    EXPECT_TRUE(answer.IsLast);
+    EXPECT_EQ(WireInt(*answer.Field(Fid::RspInfo), 0), 0);
+    const auto& investor = *answer.Field(Fid::Investor);
+    EXPECT_EQ(WireText(investor, 0, 13), "1001");
+    EXPECT_EQ(WireText(investor, 13, 11), "9999");
 }

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "FTD/IProxiedTrade.h"
 #include "TradeApi/IMarket.h"
-#include "TradeApi/ITrade.h"
 
 #include <mutex>
 #include <string>
@@ -10,20 +10,31 @@
 namespace Tesmora {
 namespace Testing {
 
-// An ITrade that records what the proxy hands it. OrderAction assigns the
-// references an adapter would: "9" followed by a count, front 5, session 6.
-class FakeTrade : public TradeApi::ITrade {
+// A trade adapter that records what the proxy hands it. OrderAction assigns
+// the references an adapter would: "9" followed by a count, front 5, session
+// 6; while Refusal is set, it refuses every request at once with that text.
+class FakeTrade : public FTD::IProxiedTrade {
 public:
     void Open(const TradeApi::OpenParams&) override {}
     void Close() override {}
-    void OrderAction(TradeApi::Order& order) override {
+    void OrderAction(TradeApi::Order& order) override { ProxyOrderAction(order); }
+    FTD::ProxyRefusal ProxyOrderAction(TradeApi::Order& order) override {
         std::lock_guard<std::mutex> guard(Mutex);
+        Orders.push_back(order);
+        if (!Refusal.empty()) {
+            return FTD::ProxyRefusal{true, Refusal};
+        }
         if (order.ActionType == TradeApi::ActionType::Insert) {
             order.OrderRef = "9" + std::to_string(++Inserted);
             order.FrontID = 5;
             order.SessionID = 6;
+            Orders.back() = order;
         }
-        Orders.push_back(order);
+        return {};
+    }
+    void RefuseWith(const std::string& refusal) {
+        std::lock_guard<std::mutex> guard(Mutex);
+        Refusal = refusal;
     }
     void QueryOrder(const TradeApi::QueryParams& p) override { Record("QueryOrder", p); }
     void QueryTrade(const TradeApi::QueryParams& p) override { Record("QueryTrade", p); }
@@ -51,6 +62,7 @@ private:
     }
 
     std::mutex Mutex;
+    std::string Refusal;
     int Inserted = 0;
     std::vector<TradeApi::Order> Orders;
     std::vector<std::pair<std::string, TradeApi::QueryParams>> Queries;

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "TradeApi/ITrade.h"
+
+#include <string>
+
+namespace Tesmora {
+namespace FTD {
+
+// The ErrorID of every refusal the proxy sends downstream without a number from
+// the front: the adapter refused the request itself (docs/wire.md). ErrorMsg
+// then names the adapter's error codes.
+constexpr int LocalRefusalErrorID = 10000;
+
+// A request the adapter refused before it reached the front.
+struct ProxyRefusal {
+    bool Refused = false;
+    std::string Message; // the adapter's error codes, space-separated
+};
+
+// What the trade proxy asks of its adapter beyond ITrade. Called on the
+// proxy sessions' worker threads; the adapter never calls back into the proxy
+// on the calling thread.
+class IProxiedTrade : public TradeApi::ITrade {
+public:
+    // OrderAction on behalf of a downstream client: the same checks, request and
+    // notifications, and the refusal when the request did not go out (adapter
+    // not opened, invalid order, request refused by the API).
+    virtual ProxyRefusal ProxyOrderAction(TradeApi::Order& order) = 0;
+};
+
+} // namespace FTD
+} // namespace Tesmora
