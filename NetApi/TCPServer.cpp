@@ -9,6 +9,7 @@
 #include <asio/post.hpp>
 
 #include <cstdio>
+#include <limits>
 
 #include <sys/sysinfo.h>
 
@@ -47,7 +48,8 @@ bool TCPServer::Start() {
         OnError(error.value(), "TCPServer Start Error: " + error.message());
         return false;
     }
-    acceptor->listen(128, error);
+    // The kernel cuts the backlog to its own maximum (net.core.somaxconn): ask for all of it.
+    acceptor->listen(std::numeric_limits<int>::max(), error);
     asio::detail::throw_error(error, "listen");
     BoundPort = acceptor->local_endpoint(ignored).port();
 

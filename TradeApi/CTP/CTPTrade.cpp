@@ -56,6 +56,7 @@ void CTPTrade::Open(const OpenParams& params) {
         StartApi();
         std::lock_guard<std::mutex> guard(QueryMutex);
         PendingInstrumentID.clear();
+        InstrumentTable.clear();
     });
 }
 
@@ -429,6 +430,7 @@ void CTPTrade::OnRspQryInstrument(CThostFtdcInstrumentField* field, CThostFtdcRs
 // The follow-up requests of the instrument chain, for PendingInstrumentID.
 void CTPTrade::QueryRate(bool margin) {
     if (!IsOpenedState()) {
+        AbortInstrumentChain();
         NotifyLocalError(NotifyType::QueryInstrument, ErrorCode::ErrNotOpened);
         return;
     }
@@ -458,8 +460,16 @@ void CTPTrade::QueryRate(bool margin) {
         });
     }
     if (result != 0) {
+        AbortInstrumentChain();
         NotifyRefused(NotifyType::QueryInstrument, result);
     }
+}
+
+// A stopped chain keeps its guard until the next Open, but none of its
+// instruments: they must not reach the next query's answer.
+void CTPTrade::AbortInstrumentChain() {
+    std::lock_guard<std::mutex> guard(QueryMutex);
+    InstrumentTable.clear();
 }
 
 void CTPTrade::OnRspQryInstrumentMarginRate(CThostFtdcInstrumentMarginRateField* field,

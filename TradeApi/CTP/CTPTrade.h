@@ -112,6 +112,7 @@ private:
     std::vector<ErrorInfo> RefuseOrderAction(std::vector<ErrorInfo> errors);
     void QueryExecOrders(const CThostFtdcOrderField& lastOrder);
     void QueryRate(bool margin);
+    void AbortInstrumentChain();
 
     // Deliveries of completed results: the notification, the listener, then
     // the proxy service, in that order and on the callback thread.

@@ -355,4 +355,17 @@ TEST_F(CTPTradeQuery, CloseDuringAChainWaitStopsTheChain) {
     orders.join();
     EXPECT_EQ(Listener.Notes().back(), (Note{N::QueryOrder, R::Failed, {"ErrNotOpened"}}));
     EXPECT_TRUE(Listener.OrderLists.empty());
+
+    // The stopped instrument chain left nothing behind: the next one delivers its own instrument only.
+    Trade->Open(Params());
+    Login();
+    params.InstrumentID = "au2106";
+    Trade->QueryInstrument(params);
+    auto gold = CtpInstrument("au2106");
+    Trade->OnRspQryInstrument(&gold, nullptr, 1, true);
+    Trade->OnRspQryInstrumentMarginRate(nullptr, nullptr, 2, true);
+    Trade->OnRspQryInstrumentCommissionRate(nullptr, nullptr, 3, true);
+    ASSERT_EQ(Listener.InstrumentLists.size(), 1u);
+    ASSERT_EQ(Listener.InstrumentLists[0].size(), 1u);
+    EXPECT_EQ(Listener.InstrumentLists[0][0].InstrumentID, "au2106");
 }
