@@ -23,7 +23,13 @@ void FTDMarketProxyServer::BroadcastTick(const TradeApi::Tick& tick) {
     }
     const unsigned char* data = TickPackage.Output.Data();
     const size_t length = TickPackage.Output.Size();
-    ForEachSession([&](FTDMarketSession& session) { session.SendTick(data, length); });
+    if (FilterTicks.load()) {
+        ForEachSession([&](FTDMarketSession& session) {
+            session.SendTickIfSubscribed(tick.InstrumentID, data, length);
+        });
+    } else {
+        ForEachSession([&](FTDMarketSession& session) { session.SendTick(data, length); });
+    }
 }
 
 } // namespace FTD

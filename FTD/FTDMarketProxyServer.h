@@ -2,7 +2,7 @@
 
 #include "FTD/FTDMarketSession.h"
 #include "FTD/FTDProxyServer.h"
-#include "TradeApi/IMarket.h"
+#include "FTD/IProxiedMarket.h"
 #include "TradeApi/Tick.h"
 
 #include <atomic>
@@ -11,17 +11,21 @@ namespace Tesmora {
 namespace FTD {
 
 // The market adapter's end of the proxy service: every tick goes to every
-// connected downstream client, logged in or not. BroadcastTick runs on the
-// adapter's callback thread.
-class FTDMarketProxyServer : public FTDProxyServer<FTDMarketSession, TradeApi::IMarket> {
+// connected downstream client, logged in or not, unless tick filtering is on:
+// then each client gets the ticks of the instruments it subscribed.
+// BroadcastTick runs on the adapter's callback thread.
+class FTDMarketProxyServer : public FTDProxyServer<FTDMarketSession, IProxiedMarket> {
 public:
-    explicit FTDMarketProxyServer(TradeApi::IMarket* market) : FTDProxyServer(market) {}
+    explicit FTDMarketProxyServer(IProxiedMarket* market) : FTDProxyServer(market) {}
 
     // The tick is encoded once; every session is sent the same bytes.
     void BroadcastTick(const TradeApi::Tick& tick);
+    // Any thread.
+    void SetFilterTicks(bool filter) { FilterTicks.store(filter); }
 
 private:
     FTDPackage TickPackage; // callback thread only; its buffers are reused
+    std::atomic<bool> FilterTicks{false};
 };
 
 } // namespace FTD

@@ -7,8 +7,23 @@
 namespace Tesmora {
 namespace FTD {
 
-FTDMarketSession::FTDMarketSession(TradeApi::IMarket* market, NetApi::ISession* netSession)
+FTDMarketSession::FTDMarketSession(IProxiedMarket* market, NetApi::ISession* netSession)
     : FTDProxySession(netSession), Market(market) {}
+
+void FTDMarketSession::OnSessionEnd() {
+    Market->ReleaseHolder(this);
+}
+
+void FTDMarketSession::SendTickIfSubscribed(const std::string& instrumentID, const unsigned char* data,
+                                            size_t length) {
+    {
+        Utils::SlimLockGuard guard(SubscribedLock);
+        if (Subscribed.find(instrumentID) == Subscribed.end()) {
+            return;
+        }
+    }
+    TransmitBytes(data, length);
+}
 
 void FTDMarketSession::OnFieldData(uint16_t fid, const FTDFieldInfo& info, const char* data, size_t length) {
     TraceField(fid, info);
@@ -25,9 +40,17 @@ void FTDMarketSession::AnswerSubscription(const char* data, size_t length) {
     TradeApi::QueryParams params;
     params.InstrumentID = Utils::FieldText(instrument.InstrumentID);
     if (CurrentTransID == TransId::SubscribeRequest) {
-        Market->Subscribe(params);
+        {
+            Utils::SlimLockGuard guard(SubscribedLock);
+            Subscribed.insert(params.InstrumentID);
+        }
+        Market->ProxySubscribe(params, this);
     } else if (CurrentTransID == TransId::UnsubscribeRequest) {
-        Market->Unsubscribe(params);
+        {
+            Utils::SlimLockGuard guard(SubscribedLock);
+            Subscribed.erase(params.InstrumentID);
+        }
+        Market->ProxyUnsubscribe(params, this);
     }
     // Answered at once and always as a success: the adapter's own outcome goes to the host only.
     FTDPackage answer;

@@ -1,29 +1,40 @@
 #pragma once
 
 #include "FTD/FTDProxySession.h"
-#include "TradeApi/IMarket.h"
+#include "FTD/IProxiedMarket.h"
+#include "Utils/SlimLock.h"
+
+#include <string>
+#include <unordered_set>
 
 namespace Tesmora {
 namespace FTD {
 
 // One downstream CTP market-data client of the market proxy: its login is
-// answered here, its subscriptions go to the market adapter, and it receives
-// every tick the proxy server broadcasts. Parser callbacks run on the
-// connection's worker thread.
+// answered here, its subscriptions go to the market adapter as holds of this
+// session, which end with it, and it receives the ticks the proxy server
+// broadcasts. Parser callbacks run on the connection's worker thread.
 class FTDMarketSession : public FTDProxySession {
 public:
-    FTDMarketSession(TradeApi::IMarket* market, NetApi::ISession* netSession);
+    FTDMarketSession(IProxiedMarket* market, NetApi::ISession* netSession);
 
     void OnFieldData(uint16_t fid, const FTDFieldInfo& info, const char* data, size_t length) override;
+    void OnSessionEnd() override;
 
     // The bytes of one encoded tick, the same for every session. Any thread.
     void SendTick(const unsigned char* data, size_t length) { TransmitBytes(data, length); }
+    // The same, only if this client subscribed the instrument. Any thread.
+    void SendTickIfSubscribed(const std::string& instrumentID, const unsigned char* data, size_t length);
 
 private:
     void AnswerSubscription(const char* data, size_t length);
 
     // Not owned: the proxy's adapter, which outlives its proxy server.
-    TradeApi::IMarket* const Market;
+    IProxiedMarket* const Market;
+    // The instruments this client subscribed: written on the worker thread,
+    // read by the broadcasts on the adapter's callback thread.
+    Utils::SlimLock SubscribedLock;
+    std::unordered_set<std::string> Subscribed;
 };
 
 } // namespace FTD

@@ -61,12 +61,19 @@ public:
 
     void RemoveSession(Session* session) {
         std::printf("* OnDisconnect\n");
-        Utils::SlimLockGuard guard(ListLock);
-        for (auto entry = Sessions.begin(); entry != Sessions.end(); ++entry) {
-            if (entry->first == session) {
-                Sessions.erase(entry);
-                break;
+        std::shared_ptr<Session> removed;
+        {
+            Utils::SlimLockGuard guard(ListLock);
+            for (auto entry = Sessions.begin(); entry != Sessions.end(); ++entry) {
+                if (entry->first == session) {
+                    removed = std::move(entry->second);
+                    Sessions.erase(entry);
+                    break;
+                }
             }
+        }
+        if (removed) {
+            removed->OnSessionEnd();
         }
     }
 

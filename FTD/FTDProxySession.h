@@ -28,6 +28,10 @@ public:
                          uint16_t fieldCount) override;
     void OnPackageEnd(bool headerByte1Is3, bool isLast) override;
 
+    // The connection ended and the server let go of the session; on the thread
+    // that removed it, with no lock of the server held.
+    virtual void OnSessionEnd() {}
+
 protected:
     // Encodes the package (marked last unless told otherwise) and hands its
     // frames to the session's filter, or to the session. False when the

@@ -50,8 +50,8 @@ void FTDTradeSession::RememberOrder(OrderRefEntry entry) {
 }
 
 const FTDTradeSession::OrderRefEntry* FTDTradeSession::ResolveOrderRef(const std::string& clientRef,
-                                                                         int64_t frontID, int64_t sessionID,
-                                                                         bool& ambiguous) const {
+                                                                       int64_t frontID, int64_t sessionID,
+                                                                       bool& ambiguous) const {
     ambiguous = false;
     const OrderRefEntry* own = nullptr;
     const OrderRefEntry* seen = nullptr;
@@ -384,8 +384,8 @@ void FTDTradeSession::SendExecOrders() {
         fields.push_back(ExecOrderFieldFrom(order, ClientOrderRef(order)));
     }
     PendingExecOrders.clear();
-    SendInBatches(TransId::QryExecOrderAnswer, *PendingRequests[QryExecOrder], Fid::ExecOrder, ExecOrderLayout(),
-                  fields);
+    SendInBatches(TransId::QryExecOrderAnswer, *PendingRequests[QryExecOrder], Fid::ExecOrder,
+                  ExecOrderLayout(), fields);
     PendingRequests[QryExecOrder].reset();
 }
 
@@ -431,8 +431,7 @@ void FTDTradeSession::AnswerTrades(const std::vector<TradeApi::TradeOrder>& trad
     for (const auto& trade : trades) {
         fields.push_back(TradeFieldFrom(trade));
     }
-    SendInBatches(TransId::QryTradeAnswer, *PendingRequests[QryTrade], Fid::Trade,
-                  TradeLayout(), fields);
+    SendInBatches(TransId::QryTradeAnswer, *PendingRequests[QryTrade], Fid::Trade, TradeLayout(), fields);
     PendingRequests[QryTrade].reset();
 }
 
@@ -446,8 +445,8 @@ void FTDTradeSession::AnswerPositions(const std::vector<TradeApi::Position>& pos
     for (const auto& position : positions) {
         fields.push_back(PositionFieldFrom(position));
     }
-    SendInBatches(TransId::QryPositionAnswer, *PendingRequests[QryInvestorPosition],
-                  Fid::InvestorPosition, InvestorPositionLayout(), fields);
+    SendInBatches(TransId::QryPositionAnswer, *PendingRequests[QryInvestorPosition], Fid::InvestorPosition,
+                  InvestorPositionLayout(), fields);
     PendingRequests[QryInvestorPosition].reset();
 }
 
@@ -462,8 +461,8 @@ void FTDTradeSession::AnswerInstruments(const std::vector<TradeApi::Instrument>&
     for (const auto& instrument : instruments) {
         fields.push_back(InstrumentFieldFrom(instrument));
     }
-    SendInBatches(TransId::QryInstrumentAnswer, *PendingRequests[QryInstrument],
-                  Fid::Instrument, InstrumentLayout(), fields);
+    SendInBatches(TransId::QryInstrumentAnswer, *PendingRequests[QryInstrument], Fid::Instrument,
+                  InstrumentLayout(), fields);
     PendingRequests[QryInstrument].reset();
 }
 
@@ -491,7 +490,8 @@ void FTDTradeSession::PushRefusal(const TradeApi::Order& order, int errorID) {
     if (order.ActionType == TradeApi::ActionType::Insert) {
         const auto entry = OrderRefs.find(key);
         if (entry != OrderRefs.end()) {
-            RefuseInsert(order, entry->second.ClientOrderRef, entry->second.RequestID, errorID, order.StatusMsg);
+            RefuseInsert(order, entry->second.ClientOrderRef, entry->second.RequestID, errorID,
+                         order.StatusMsg);
         }
         return;
     }

@@ -97,7 +97,8 @@ private:
     void SendExecOrders();
     void RefuseInsert(const TradeApi::Order& order, const std::string& clientOrderRef, uint32_t reqID,
                       int errorID, const std::string& message);
-    void RefuseAction(const InputOrderActionField& field, uint32_t reqID, int errorID, const std::string& message);
+    void RefuseAction(const InputOrderActionField& field, uint32_t reqID, int errorID,
+                      const std::string& message);
 
     // Resolves the client's reference of a cancel to the adapter's: its own
     // orders first (the latest), then the orders it saw, which must match one

@@ -218,7 +218,8 @@ bool OrderFromInputOrder(const InputOrderField& field, TradeApi::Order& order) {
     return true;
 }
 
-InputOrderActionField InputOrderActionFieldFrom(const TradeApi::Order& order, const std::string& clientOrderRef) {
+InputOrderActionField InputOrderActionFieldFrom(const TradeApi::Order& order,
+                                                const std::string& clientOrderRef) {
     InputOrderActionField field{};
     CopyText(field.BrokerID, order.BrokerID);
     CopyText(field.InvestorID, order.InvestorID);

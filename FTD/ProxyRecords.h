@@ -25,7 +25,8 @@ OrderField OrderFieldFrom(const TradeApi::Order& order, const std::string& clien
 ExecOrderField ExecOrderFieldFrom(const TradeApi::Order& order, const std::string& clientOrderRef);
 InputOrderField InputOrderFieldFrom(const TradeApi::Order& order, const std::string& clientOrderRef);
 // The action of a refused cancel or modify, under the client's reference.
-InputOrderActionField InputOrderActionFieldFrom(const TradeApi::Order& order, const std::string& clientOrderRef);
+InputOrderActionField InputOrderActionFieldFrom(const TradeApi::Order& order,
+                                                const std::string& clientOrderRef);
 TradeField TradeFieldFrom(const TradeApi::TradeOrder& trade);
 InvestorPositionField PositionFieldFrom(const TradeApi::Position& position);
 InstrumentField InstrumentFieldFrom(const TradeApi::Instrument& instrument);

@@ -14,6 +14,17 @@ constexpr const char ProxyPort[] = "Proxy.Port";
 constexpr const char CacheFolder[] = "CacheFolder";
 constexpr const char AppID[] = "AppID";
 constexpr const char AuthCode[] = "AuthCode";
+// "1": the market proxy sends each session only the ticks of the instruments
+// it subscribed; otherwise every tick goes to every session.
+constexpr const char ProxyFilterTicks[] = "Proxy.FilterTicks";
+// Unsent bytes past which a proxy session is closed (default 4 MiB).
+constexpr const char ProxySendQueueBytes[] = "Proxy.SendQueueBytes";
+// Seconds without a byte from a proxy client after which its session is
+// closed (default 20; 0 never closes a silent client).
+constexpr const char ProxyIdleSeconds[] = "Proxy.IdleSeconds";
+// "1": the trade adapter's queries wait for the front's query allowance
+// instead of failing with "ErrTooManyRequests".
+constexpr const char QueryQueue[] = "QueryQueue";
 
 // Adapter to host, written at every successful login.
 constexpr const char TradingDay[] = "TradingDay";

@@ -42,6 +42,15 @@ void FrontHub::RemoveListener(const MarketConnection* connection) {
                     Listeners.end());
 }
 
+size_t FrontHub::SubscriberCount(const std::string& instrumentID) {
+    std::lock_guard<std::mutex> guard(Mutex);
+    size_t count = 0;
+    for (const auto& listener : Listeners) {
+        count += listener->IsSubscribed(instrumentID.c_str());
+    }
+    return count;
+}
+
 void FrontHub::Tick() {
     std::lock_guard<std::mutex> guard(Mutex);
     Trading.Tick(Now());

@@ -49,6 +49,8 @@ public:
     // Moves the market one step and pushes the new quotes to their
     // subscribers. Any thread; takes Mutex.
     void Tick();
+    // Market-data connections that subscribe the instrument. Any thread; takes Mutex.
+    size_t SubscriberCount(const std::string& instrumentID);
 
     // The exchange's returns, with Mutex held: to every connection logged in
     // as the order's investor.

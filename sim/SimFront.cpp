@@ -155,6 +155,10 @@ void SimFront::Tick() {
     Hub->Tick();
 }
 
+size_t SimFront::SubscriberCount(const std::string& instrumentID) const {
+    return Hub->SubscriberCount(instrumentID);
+}
+
 bool SimFront::CurrentQuote(const std::string& instrumentID, FTD::DepthMarketDataField& quote) const {
     std::lock_guard<std::mutex> guard(Hub->Mutex);
     const FTD::DepthMarketDataField* current = Hub->Trading.FindQuote(instrumentID);

@@ -52,6 +52,8 @@ public:
     // Moves the market one step now, as the timer does: resting orders the
     // new quotes reach fill, and subscribers get the quotes.
     void Tick();
+    // How many market-data connections subscribe the instrument now. Any thread.
+    size_t SubscriberCount(const std::string& instrumentID) const;
     // The current quote of an instrument; false when there is no such instrument.
     bool CurrentQuote(const std::string& instrumentID, FTD::DepthMarketDataField& quote) const;
 

@@ -32,6 +32,13 @@ void CTPMarket::Open(const OpenParams& params) {
             return;
         }
         StartProxy(ProxyServer, this);
+        bool filterTicks;
+        {
+            std::lock_guard<std::mutex> guard(ParamsMutex);
+            const auto entry = Params.Configs.find(ConfigKey::ProxyFilterTicks);
+            filterTicks = entry != Params.Configs.end() && entry->second == "1";
+        }
+        ProxyServer->SetFilterTicks(filterTicks);
         StartApi();
     });
 }
@@ -47,24 +54,25 @@ void CTPMarket::OnFrontConnected() {
     });
 }
 
+// Every held instrument is asked for again; the holds stay as they are.
 void CTPMarket::AfterLogin() {
-    std::unordered_set<std::string> instruments;
-    {
-        std::lock_guard<std::mutex> guard(TablesMutex);
-        instruments.swap(SubscribedInstruments);
-    }
+    const std::unordered_set<std::string> instruments = GetSubscribedInstruments();
     State.store(Opened);
     Notify(NotifyType::Open, NotifyResult::Success);
     for (const std::string& instrumentID : instruments) {
         QueryParams params;
         params.InstrumentID = instrumentID;
-        Subscribe(params);
+        RequestSubscription(params, true);
     }
 }
 
 std::unordered_set<std::string> CTPMarket::GetSubscribedInstruments() {
+    std::unordered_set<std::string> instruments;
     std::lock_guard<std::mutex> guard(TablesMutex);
-    return SubscribedInstruments;
+    for (const auto& entry : Holders) {
+        instruments.insert(entry.first);
+    }
+    return instruments;
 }
 
 bool CTPMarket::RequestSubscription(const QueryParams& params, bool subscribe) {
@@ -87,21 +95,102 @@ bool CTPMarket::RequestSubscription(const QueryParams& params, bool subscribe) {
 }
 
 void CTPMarket::Subscribe(const QueryParams& params) {
-    AtBoundary("CTPMarket::Subscribe", [&] {
-        if (RequestSubscription(params, true)) {
-            std::lock_guard<std::mutex> guard(TablesMutex);
-            SubscribedInstruments.insert(params.InstrumentID);
-            SubscribeParams[params.InstrumentID] = params;
-        }
-    });
+    AtBoundary("CTPMarket::Subscribe", [&] { SubscribeFor(params, HostHolder()); });
 }
 
 void CTPMarket::Unsubscribe(const QueryParams& params) {
-    AtBoundary("CTPMarket::Unsubscribe", [&] {
-        if (RequestSubscription(params, false)) {
-            std::lock_guard<std::mutex> guard(TablesMutex);
-            SubscribedInstruments.erase(params.InstrumentID);
+    AtBoundary("CTPMarket::Unsubscribe", [&] { UnsubscribeFor(params, HostHolder()); });
+}
+
+void CTPMarket::ProxySubscribe(const QueryParams& params, FTD::SubscriptionHolder holder) {
+    AtBoundary("CTPMarket::ProxySubscribe", [&] { SubscribeFor(params, holder); });
+}
+
+void CTPMarket::ProxyUnsubscribe(const QueryParams& params, FTD::SubscriptionHolder holder) {
+    AtBoundary("CTPMarket::ProxyUnsubscribe", [&] { UnsubscribeFor(params, holder); });
+}
+
+// The hold is recorded before the request goes out, so that a confirmation
+// arriving at once finds it, and taken back if the request is refused.
+void CTPMarket::SubscribeFor(const QueryParams& params, FTD::SubscriptionHolder holder) {
+    bool added;
+    {
+        std::lock_guard<std::mutex> guard(TablesMutex);
+        added = Holders[params.InstrumentID].insert(holder).second;
+        SubscribeParams[params.InstrumentID] = params;
+    }
+    if (RequestSubscription(params, true) || !added) {
+        return;
+    }
+    std::lock_guard<std::mutex> guard(TablesMutex);
+    const auto entry = Holders.find(params.InstrumentID);
+    if (entry != Holders.end()) {
+        entry->second.erase(holder);
+        if (entry->second.empty()) {
+            Holders.erase(entry);
+        }
+    }
+}
+
+// The front is asked to unsubscribe only when the last holder lets go. The host
+// letting go while others hold the instrument is confirmed at once.
+void CTPMarket::UnsubscribeFor(const QueryParams& params, FTD::SubscriptionHolder holder) {
+    bool othersHold = false;
+    bool held = false;
+    {
+        std::lock_guard<std::mutex> guard(TablesMutex);
+        const auto entry = Holders.find(params.InstrumentID);
+        if (entry != Holders.end()) {
+            held = entry->second.erase(holder) != 0;
+            othersHold = !entry->second.empty();
+            if (!othersHold) {
+                Holders.erase(entry);
+            }
+        }
+        if (!othersHold) {
             UnsubscribeParams[params.InstrumentID] = params;
+        }
+    }
+    if (!othersHold) {
+        // Refused (not opened, or by the API): the hold stays, as the host was told.
+        if (!RequestSubscription(params, false) && held) {
+            std::lock_guard<std::mutex> guard(TablesMutex);
+            Holders[params.InstrumentID].insert(holder);
+        }
+        return;
+    }
+    if (holder != HostHolder()) {
+        return;
+    }
+    if (MarketListener* listener = Listener.load()) {
+        listener->OnUnsubscribed(params);
+    }
+    Notify(NotifyType::Unsubscribe, NotifyResult::Success);
+}
+
+void CTPMarket::ReleaseHolder(FTD::SubscriptionHolder holder) {
+    AtBoundary("CTPMarket::ReleaseHolder", [&] {
+        std::vector<std::string> released;
+        {
+            std::lock_guard<std::mutex> guard(TablesMutex);
+            for (auto entry = Holders.begin(); entry != Holders.end();) {
+                if (entry->second.erase(holder) != 0 && entry->second.empty()) {
+                    released.push_back(entry->first);
+                    entry = Holders.erase(entry);
+                } else {
+                    ++entry;
+                }
+            }
+        }
+        // A closed adapter has nothing to ask the front: the next login
+        // subscribes only what is still held.
+        if (!IsOpenedState()) {
+            return;
+        }
+        for (const std::string& instrumentID : released) {
+            QueryParams params;
+            params.InstrumentID = instrumentID;
+            RequestSubscription(params, false);
         }
     });
 }

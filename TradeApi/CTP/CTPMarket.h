@@ -1,8 +1,8 @@
 #pragma once
 
 #include "FTD/FTDMarketProxyServer.h"
+#include "FTD/IProxiedMarket.h"
 #include "TradeApi/CTP/CTPCommon.h"
-#include "TradeApi/IMarket.h"
 
 #include "ThostFtdcMdApi.h"
 
@@ -19,7 +19,8 @@ namespace TradeApi {
 // Unsubscribe run on the host's thread, on the CTP callback thread (the
 // re-subscription after each login) and on the proxy's network threads;
 // confirmations and ticks on the CTP callback thread.
-class CTPMarket : public IMarket, public CTPCommon<CThostFtdcMdApi, CThostFtdcMdSpi, MarketListener> {
+class CTPMarket : public FTD::IProxiedMarket,
+                  public CTPCommon<CThostFtdcMdApi, CThostFtdcMdSpi, MarketListener> {
 public:
     CTPMarket() = default;
     // Releases the API first, so that no callback can run on the tables.
@@ -29,6 +30,9 @@ public:
     void Close() override;
     void Subscribe(const QueryParams& params) override;
     void Unsubscribe(const QueryParams& params) override;
+    void ProxySubscribe(const QueryParams& params, FTD::SubscriptionHolder holder) override;
+    void ProxyUnsubscribe(const QueryParams& params, FTD::SubscriptionHolder holder) override;
+    void ReleaseHolder(FTD::SubscriptionHolder holder) override;
     bool IsOpened() override { return IsOpenedState(); }
     void SetListener(MarketListener* listener) override { Listener.store(listener); }
     const OpenParams& GetOpenParams() override { return Params; }
@@ -44,7 +48,8 @@ public:
     // The proxy service, once the first valid Open created it.
     FTD::FTDMarketProxyServer* GetProxyServer() const { return ProxyServer.get(); }
 
-    // The instruments that will be subscribed again after the next login.
+    // The instruments that will be subscribed again after the next login:
+    // those with a holder.
     std::unordered_set<std::string> GetSubscribedInstruments();
 
 protected:
@@ -56,16 +61,22 @@ protected:
 private:
     // Subscribe or unsubscribe one instrument; true when the API accepted it.
     bool RequestSubscription(const QueryParams& params, bool subscribe);
+    void SubscribeFor(const QueryParams& params, FTD::SubscriptionHolder holder);
+    void UnsubscribeFor(const QueryParams& params, FTD::SubscriptionHolder holder);
+    // The host's holds are this adapter's own.
+    FTD::SubscriptionHolder HostHolder() const { return this; }
     void Confirm(CThostFtdcSpecificInstrumentField* field, CThostFtdcRspInfoField* rspInfo, bool isLast,
                  bool subscribe);
     void DeliverTick(const Tick& tick);
 
-    // The four subscription tables, under TablesMutex; it is never held while
-    // the listener or the API is called.
+    // The subscription tables, under TablesMutex; it is never held while the
+    // listener or the API is called. Holders: who holds each subscribed
+    // instrument (the host, proxy sessions); an instrument is in it while it
+    // has a holder.
     std::mutex TablesMutex;
     std::unordered_map<std::string, QueryParams> SubscribeParams;
     std::unordered_map<std::string, QueryParams> UnsubscribeParams;
-    std::unordered_set<std::string> SubscribedInstruments;
+    std::unordered_map<std::string, std::unordered_set<FTD::SubscriptionHolder>> Holders;
     std::unordered_map<std::string, int64_t> LastVolumes;
 
     // Created by the first Open that passes validation (host thread), before

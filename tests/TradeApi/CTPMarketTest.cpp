@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -245,6 +246,45 @@ TEST_F(CTPMarketTest, EveryLoginSubscribesAgainWhatWasSubscribedBefore) {
     Login();
     EXPECT_EQ(Market->GetSubscribedInstruments(), (std::unordered_set<std::string>{"rb2105", "au2112"}));
     EXPECT_EQ(Apis.size(), 2u);
+}
+
+// Two proxy sessions and the host hold one instrument: the front is asked to
+// unsubscribe only when the last of them lets go, a session's holds end with
+// it, and a re-login asks again for what is held without adding holders.
+TEST_F(CTPMarketTest, SubscriptionsAreHeldPerHolder) {
+    OpenAndLogin();
+    int first = 0, second = 0; // two sessions, by address
+    Market->Subscribe(Selection("rb2105"));
+    Market->ProxySubscribe(Selection("rb2105"), &first);
+    Market->ProxySubscribe(Selection("rb2105"), &second);
+    Market->ProxySubscribe(Selection("au2112"), &first);
+    const auto count = [&](const std::string& request) {
+        const auto requests = Api().Requests();
+        return size_t(std::count(requests.begin(), requests.end(), request));
+    };
+    const auto unsubscribes = [&] { return count("Unsubscribe rb2105"); };
+
+    Market->ProxyUnsubscribe(Selection("rb2105"), &first);
+    Market->ReleaseHolder(&first); // first disconnects; au2112 had no other holder
+    EXPECT_EQ(unsubscribes(), 0u);
+    EXPECT_EQ(count("Unsubscribe au2112"), 1u);
+    Listener.Clear();
+    Market->Unsubscribe(Selection("rb2105"));
+    EXPECT_EQ(unsubscribes(), 0u) << "the second session still holds it";
+    ASSERT_EQ(Listener.Unsubscribed.size(), 1u) << "the host is answered at once";
+    EXPECT_EQ(Listener.Notes(), (std::vector<Note>{{N::Unsubscribe, R::Success, {}}}));
+    EXPECT_EQ(Market->GetSubscribedInstruments(), (std::unordered_set<std::string>{"rb2105"}));
+
+    Market->OnFrontDisconnected(0x1001);
+    const size_t before = Api().Requests().size();
+    Login();
+    const auto requests = Api().Requests();
+    EXPECT_EQ(std::vector<std::string>(requests.begin() + before, requests.end()),
+              (std::vector<std::string>{"Subscribe rb2105"}));
+
+    Market->ReleaseHolder(&second);
+    EXPECT_EQ(unsubscribes(), 1u) << "the last holder let go";
+    EXPECT_TRUE(Market->GetSubscribedInstruments().empty());
 }
 
 TEST_F(CTPMarketTest, SchemeAndFlowFolderFollowTheParameters) {

@@ -478,3 +478,72 @@ TEST_F(EndToEnd, SlowDownstreamClientIsCutOffAndTheOthersKeepReceiving) {
     EXPECT_EQ(WireInt(reader.Packages.back().Package.Fields[0].second, 136),
               1); // the volume since the previous tick
 }
+
+namespace {
+
+FTD::FTDPackage SubscriptionRequest(uint32_t transID, const char* instrumentID) {
+    FTD::FTDPackage package;
+    package.TransID = transID;
+    FTD::SpecificInstrumentField instrument{};
+    Utils::CopyText(instrument.InstrumentID, instrumentID);
+    package.AddRecord(FTD::Fid::SpecificInstrument, FTD::SpecificInstrumentLayout(), instrument);
+    return package;
+}
+
+// Reads until a package of that transaction arrives.
+bool WaitForTransID(RawFtdClient& client, uint32_t transID) {
+    for (size_t seen = 0;; ++seen) {
+        if (!client.WaitForPackages(seen + 1)) {
+            return false;
+        }
+        if (client.Packages[seen].Package.TransID == transID) {
+            return true;
+        }
+    }
+}
+
+} // namespace
+
+// Two downstream clients and the host hold one instrument. A client that lets
+// go and leaves stops nothing for the others, and neither does the host
+// letting go while a client holds it; the front is asked to unsubscribe when
+// the last holder leaves.
+TEST_F(EndToEnd, SubscriptionEndsOnlyWhenItsLastHolderLetsGo) {
+    RecordingMarketListener listener;
+    CTPMarket market;
+    market.SetListener(&listener);
+    market.Open(ProxiedParams(Front->MarketPort()));
+    ASSERT_TRUE(listener.WaitForNotification(N::Open, R::Success));
+    QueryParams rb;
+    rb.InstrumentID = "rb2105";
+    market.Subscribe(rb);
+    const uint16_t port = market.GetProxyServer()->GetServer()->GetBoundPort();
+    auto first = std::make_unique<RawFtdClient>(port);
+    auto second = std::make_unique<RawFtdClient>(port);
+    for (RawFtdClient* client : {first.get(), second.get()}) {
+        auto subscribe = SubscriptionRequest(FTD::TransId::SubscribeRequest, "rb2105");
+        client->Send(subscribe);
+        ASSERT_TRUE(WaitForTransID(*client, FTD::TransId::SubscribeAnswer));
+    }
+    auto unsubscribe = SubscriptionRequest(FTD::TransId::UnsubscribeRequest, "rb2105");
+    first->Send(unsubscribe);
+    ASSERT_TRUE(WaitForTransID(*first, FTD::TransId::UnsubscribeAnswer));
+    first.reset();
+    ASSERT_TRUE(Eventually([&] { return market.GetProxyServer()->SessionCount() == 1; }));
+
+    // The host and the second client keep receiving ticks.
+    size_t hostTicks = 0;
+    listener.WaitFor([&] { return (hostTicks = listener.Ticks.size()), true; });
+    ASSERT_TRUE(listener.WaitFor([&] { return listener.Ticks.size() >= hostTicks + 3; }));
+    ASSERT_TRUE(second->WaitForPackages(second->Packages.size() + 3));
+    EXPECT_EQ(Front->SubscriberCount("rb2105"), 1u);
+
+    market.Unsubscribe(rb);
+    ASSERT_TRUE(listener.WaitForNotification(N::Unsubscribe, R::Success));
+    ASSERT_TRUE(second->WaitForPackages(second->Packages.size() + 3)) << "the second client still holds it";
+    EXPECT_EQ(Front->SubscriberCount("rb2105"), 1u);
+
+    second.reset();
+    ASSERT_TRUE(Eventually([&] { return Front->SubscriberCount("rb2105") == 0; }));
+    EXPECT_TRUE(market.GetSubscribedInstruments().empty());
+}

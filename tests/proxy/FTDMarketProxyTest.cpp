@@ -167,3 +167,41 @@ TEST_F(MarketProxy, StandInClientSubscribesAndReceivesTicks) {
     EXPECT_EQ(depth.Volume, 20);
     api->Release();
 }
+
+// With filtering on, each client gets the ticks of what it subscribed; a
+// client's holds end with its connection.
+TEST_F(MarketProxy, FilteredSessionsGetTheirOwnInstrumentsAndReleaseTheirHoldsWhenTheyLeave) {
+    Proxy.SetFilterTicks(true);
+    auto rebar = Connect();
+    auto gold = Connect();
+    Subscription(*rebar, TransId::SubscribeRequest, "rb2105", 1);
+    Subscription(*gold, TransId::SubscribeRequest, "au2112", 1);
+    ASSERT_TRUE(rebar->WaitForPackages(1));
+    ASSERT_TRUE(gold->WaitForPackages(1));
+    TradeApi::Tick tick = SampleTick();
+    for (const char* instrument : {"rb2105", "au2112", "cu2106", "rb2105"}) {
+        tick.InstrumentID = instrument;
+        Proxy.BroadcastTick(tick);
+    }
+    ASSERT_TRUE(rebar->WaitForPackages(3));
+    ASSERT_TRUE(gold->WaitForPackages(2));
+    // A last tick for both shows that nothing else was on its way.
+    Subscription(*gold, TransId::SubscribeRequest, "rb2105", 2);
+    ASSERT_TRUE(gold->WaitForPackages(3));
+    tick.InstrumentID = "rb2105";
+    Proxy.BroadcastTick(tick);
+    ASSERT_TRUE(rebar->WaitForPackages(4));
+    ASSERT_TRUE(gold->WaitForPackages(4));
+    const auto instrumentOf = [](const RawFtdClient::Received& received) {
+        return WireText(received.Package.Fields[0].second, 9, 31);
+    };
+    EXPECT_EQ(instrumentOf(rebar->Packages[1]), "rb2105");
+    EXPECT_EQ(instrumentOf(rebar->Packages[2]), "rb2105");
+    EXPECT_EQ(instrumentOf(gold->Packages[1]), "au2112");
+    EXPECT_EQ(instrumentOf(gold->Packages[3]), "rb2105");
+
+    gold.reset();
+    ASSERT_TRUE(Eventually([&] { return Proxy.SessionCount() == 1; }));
+    const auto calls = Market.Calls();
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "ReleaseHolder"), 1);
+}

@@ -84,8 +84,8 @@ protected:
 
     // Sends a cancel of the client's reference and waits until the fake adapter
     // has seen `orders` orders.
-    void Cancel(RawFtdClient& client, const char* clientRef, uint32_t reqID, size_t orders, int32_t frontID = 0,
-                int32_t sessionID = 0) {
+    void Cancel(RawFtdClient& client, const char* clientRef, uint32_t reqID, size_t orders,
+                int32_t frontID = 0, int32_t sessionID = 0) {
         InputOrderActionField action{};
         Utils::CopyText(action.OrderRef, clientRef);
         action.ActionFlag = '0';
@@ -94,7 +94,8 @@ protected:
         Utils::CopyText(action.OrderSysID, "  88");
         Utils::CopyText(action.InstrumentID, "rb2105");
         action.LimitPrice = 3500;
-        Send(client, RequestWith(TransId::OrderActionRequest, reqID, Fid::InputOrderAction, InputOrderActionLayout(), action));
+        Send(client, RequestWith(TransId::OrderActionRequest, reqID, Fid::InputOrderAction,
+                                 InputOrderActionLayout(), action));
         ASSERT_TRUE(Eventually([&] { return Trade.OrdersSeen().size() == orders; }));
     }
 
@@ -526,14 +527,14 @@ TEST_F(TradeProxy, RequestsRefusedAtOnceAreAnsweredAndTheConnectionStays) {
         Trade.RefuseWith(c.AdapterRefuses ? "ErrNotOpened" : "");
         const size_t before = client->Packages.size();
         if (c.Insert) {
-            Send(*client, RequestWith(TransId::OrderInsertRequest, ++reqID, Fid::InputOrder, InputOrderLayout(),
-                                     InputOrder("21", c.Code)));
+            Send(*client, RequestWith(TransId::OrderInsertRequest, ++reqID, Fid::InputOrder,
+                                      InputOrderLayout(), InputOrder("21", c.Code)));
         } else {
             InputOrderActionField action{};
             Utils::CopyText(action.OrderRef, "21");
             action.ActionFlag = c.Code;
             Send(*client, RequestWith(TransId::OrderActionRequest, ++reqID, Fid::InputOrderAction,
-                                     InputOrderActionLayout(), action));
+                                      InputOrderActionLayout(), action));
         }
         ASSERT_TRUE(client->WaitForPackages(before + 1));
         const auto& answer = client->Packages[before].Package;
@@ -597,7 +598,7 @@ TEST_F(TradeProxy, CancelResolvesTheSessionsOwnOrderFirstAndNeverGuesses) {
             Utils::CopyText(action.OrderRef, c.ClientRef);
             action.ActionFlag = '0';
             Send(*client, RequestWith(TransId::OrderActionRequest, ++reqID, Fid::InputOrderAction,
-                                     InputOrderActionLayout(), action));
+                                      InputOrderActionLayout(), action));
             ASSERT_TRUE(client->WaitForPackages(packages + 1));
             const auto& refusal = client->Packages[packages].Package;
             EXPECT_EQ(refusal.TransID, 0x4005u);
@@ -654,7 +655,7 @@ TEST_F(TradeProxy, LastReqIDIsServedAndOnePackageEarnsOneLoginAnswer) {
     Send(*client, logins);
     // The investor query that follows shows that the login answered once.
     Send(*client, RequestWith(TransId::QryInvestorRequest, 6, Fid::QryInvestor, QryInvestorLayout(),
-                             QryInvestorField{}));
+                              QryInvestorField{}));
     ASSERT_TRUE(client->WaitForPackages(4));
     EXPECT_EQ(client->Packages[1].Package.TransID, 0x3001u);
     EXPECT_EQ(client->Packages[2].Package.TransID, 0xF102u);
@@ -669,7 +670,8 @@ TEST_F(TradeProxy, InvestorQueryIsAnsweredFromTheSessionsLogin) {
     Utils::CopyText(login.BrokerID, "9999");
     Utils::CopyText(login.UserID, "1001");
     Send(*client, RequestWith(TransId::LoginRequest, 1, Fid::ReqUserLogin, ReqUserLoginLayout(), login));
-    Send(*client, RequestWith(TransId::QryInvestorRequest, 7, Fid::QryInvestor, QryInvestorLayout(), QryInvestorField{}));
+    Send(*client, RequestWith(TransId::QryInvestorRequest, 7, Fid::QryInvestor, QryInvestorLayout(),
+                              QryInvestorField{}));
     ASSERT_TRUE(client->WaitForPackages(3));
     const auto& answer = client->Packages[2].Package;
     EXPECT_EQ(answer.TransID, 0x8009u);

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "FTD/IProxiedMarket.h"
 #include "FTD/IProxiedTrade.h"
-#include "TradeApi/IMarket.h"
 
 #include <mutex>
 #include <string>
@@ -69,13 +69,20 @@ private:
     TradeApi::OpenParams Params;
 };
 
-// An IMarket that records the subscriptions the proxy hands it.
-class FakeMarket : public TradeApi::IMarket {
+// A market adapter that records the subscriptions the proxy hands it.
+class FakeMarket : public FTD::IProxiedMarket {
 public:
     void Open(const TradeApi::OpenParams&) override {}
     void Close() override {}
     void Subscribe(const TradeApi::QueryParams& p) override { Record("Subscribe " + p.InstrumentID); }
     void Unsubscribe(const TradeApi::QueryParams& p) override { Record("Unsubscribe " + p.InstrumentID); }
+    void ProxySubscribe(const TradeApi::QueryParams& p, FTD::SubscriptionHolder) override {
+        Record("Subscribe " + p.InstrumentID);
+    }
+    void ProxyUnsubscribe(const TradeApi::QueryParams& p, FTD::SubscriptionHolder) override {
+        Record("Unsubscribe " + p.InstrumentID);
+    }
+    void ReleaseHolder(FTD::SubscriptionHolder) override { Record("ReleaseHolder"); }
     bool IsOpened() override { return true; }
     void SetListener(TradeApi::MarketListener*) override {}
     const TradeApi::OpenParams& GetOpenParams() override { return Params; }
