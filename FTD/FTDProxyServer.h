@@ -1,8 +1,10 @@
 #pragma once
 
 #include "NetApi/TCPServer.h"
+#include "NetApi/TCPSession.h"
 #include "Utils/SlimLock.h"
 
+#include <chrono>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -39,10 +41,19 @@ public:
         auto server = std::make_unique<NetApi::TCPServer>();
         server->Address = address;
         server->Port = port;
+        server->SetSendQueueLimit(SendQueueBytes);
+        server->SetIdleTimeout(IdleTimeout);
         server->SessionHandler = [this](std::shared_ptr<NetApi::ISession>& session) { AddSession(session); };
         NetApi::TCPServer* started = server.get();
         Server = std::move(server);
         return started->Start();
+    }
+
+    // The bound of a session's unsent bytes and how long its client may stay
+    // silent (zero: for ever), for the sessions of the next Listen.
+    void SetSessionLimits(size_t sendQueueBytes, std::chrono::milliseconds idleTimeout) {
+        SendQueueBytes = sendQueueBytes;
+        IdleTimeout = idleTimeout;
     }
 
     void AddSession(std::shared_ptr<NetApi::ISession>& netSession) {
@@ -97,6 +108,9 @@ protected:
     // Not owned: the adapter that owns this server.
     Adapter* const Owner;
     std::unique_ptr<NetApi::TCPServer> Server;
+    // Set before Listen by the thread that owns the server.
+    size_t SendQueueBytes = NetApi::TCPSession::DefaultSendQueueLimit;
+    std::chrono::milliseconds IdleTimeout{0};
     Utils::SlimLock ListLock;
     std::vector<std::pair<Session*, std::shared_ptr<Session>>> Sessions; // guarded by ListLock
 };

@@ -98,6 +98,7 @@ void TCPServer::HandleAccept(ThreadData* worker, const std::shared_ptr<asio::ip:
     AddToRegistry(session);
     if (auto* tcp = dynamic_cast<TCPSession*>(session.get())) {
         tcp->SetSendQueueLimit(SendQueueLimit);
+        tcp->SetIdleTimeout(IdleTimeout);
         tcp->Attach(worker, std::move(*socket));
         tcp->MarkConnected();
     }

@@ -6,6 +6,7 @@
 #include <asio/io_context.hpp>
 #include <asio/ip/tcp.hpp>
 
+#include <chrono>
 #include <memory>
 #include <mutex>
 #include <system_error>
@@ -39,6 +40,8 @@ public:
 
     // Send-queue bound given to every TCPSession accepted from now on.
     void SetSendQueueLimit(size_t bytes) { SendQueueLimit = bytes; }
+    // Idle timeout given to every TCPSession accepted from now on; zero: none.
+    void SetIdleTimeout(std::chrono::milliseconds timeout) { IdleTimeout = timeout; }
     // Entries of the registry of weak references, for diagnostics and tests.
     size_t GetRegistrySize();
     // The port actually bound (useful when Port is 0); 0 when not started.
@@ -57,6 +60,7 @@ private:
     bool Started = false; // controlling thread only
     uint16_t BoundPort = 0;
     size_t SendQueueLimit = size_t(64) << 20; // TCPSession's default
+    std::chrono::milliseconds IdleTimeout{0};
     std::thread AcceptThread;
     std::unique_ptr<asio::io_context> AcceptContext;   // runs only the acceptor
     std::unique_ptr<asio::ip::tcp::acceptor> Acceptor; // accept thread while it runs

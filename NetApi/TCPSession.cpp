@@ -110,6 +110,9 @@ void TCPSession::ShutdownSocket() {
         Socket->shutdown(asio::ip::tcp::socket::shutdown_both, ignored);
         Socket->close(ignored);
     }
+    if (IdleTimer) {
+        IdleTimer->cancel();
+    }
 }
 
 void TCPSession::GetRemoteEndpoint(std::string& address, unsigned short& port) {
@@ -129,6 +132,11 @@ void TCPSession::Read() {
     if (!Socket) {
         return;
     }
+    if (!IdleTimer && IdleTimeout.load() > 0 && Socket->is_open()) {
+        IdleTimer = std::make_unique<asio::steady_timer>(*Context);
+        LastReceive = std::chrono::steady_clock::now();
+        ArmIdleTimer(std::chrono::milliseconds(IdleTimeout.load()));
+    }
     const size_t size = size_t(BufferSize.load());
     if (ReceiveCapacity < size) {
         ReceiveBuffer = std::make_unique<unsigned char[]>(size);
@@ -139,8 +147,32 @@ void TCPSession::Read() {
         [self](const std::error_code& error, size_t bytes) { self->HandleRead(error, bytes); });
 }
 
+void TCPSession::ArmIdleTimer(std::chrono::steady_clock::duration wait) {
+    auto self = Self();
+    IdleTimer->expires_after(wait);
+    IdleTimer->async_wait([self](const std::error_code& error) { self->HandleIdleTimer(error); });
+}
+
+// Re-armed for what is left of the timeout since the last bytes; a session
+// whose peer stayed silent all that time is closed as a failure.
+void TCPSession::HandleIdleTimer(const std::error_code& error) {
+    if (error || !Connected.load() || !Socket || !Socket->is_open()) {
+        return;
+    }
+    const auto timeout = std::chrono::milliseconds(IdleTimeout.load());
+    const auto silent = std::chrono::steady_clock::now() - LastReceive;
+    if (silent < timeout) {
+        ArmIdleTimer(timeout - silent);
+        return;
+    }
+    OnError(ETIMEDOUT,
+            "TCPSession Idle Error: nothing received for " + std::to_string(timeout.count()) + " ms");
+    ShutdownSocket();
+}
+
 void TCPSession::HandleRead(const std::error_code& error, size_t bytes) {
     if (!error) {
+        LastReceive = std::chrono::steady_clock::now();
         if (Filter) {
             Filter->FilterReceive(ReceiveBuffer.get(), bytes, this);
         } else {
@@ -294,6 +326,7 @@ void TCPSession::Finalize() {
         Socket.reset();
     }
     Worker.store(nullptr);
+    IdleTimer.reset();
     ReceiveBuffer.reset();
     ReceiveCapacity = 0;
     InFlight.clear();

@@ -6,8 +6,10 @@
 
 #include <asio/io_context.hpp>
 #include <asio/ip/tcp.hpp>
+#include <asio/steady_timer.hpp>
 
 #include <atomic>
+#include <chrono>
 #include <deque>
 #include <memory>
 #include <mutex>
@@ -54,6 +56,9 @@ public:
     // Unsent bytes past which the session reports an error and closes, so a peer
     // that stops reading cannot grow the process without end. Set before use.
     void SetSendQueueLimit(size_t bytes) { SendQueueLimit.store(bytes); }
+    // A peer that sends nothing for this long is reported (ETIMEDOUT) and the
+    // session closed; zero, the default, waits for ever. Set before the first Read.
+    void SetIdleTimeout(std::chrono::milliseconds timeout) { IdleTimeout.store(timeout.count()); }
     // Direct sends save the hand-over to the worker for a sender that waits on
     // the answer (a client's request); a server broadcasting to many sessions
     // leaves them off, so that the workers batch what piles up into few writes.
@@ -70,6 +75,8 @@ private:
     void ShutdownSocket();
     void PublishDescriptor();
     void DropSendQueue();
+    void ArmIdleTimer(std::chrono::steady_clock::duration wait);
+    void HandleIdleTimer(const std::error_code& error);
 
     // Set from a successful accept or connect until the end is found; cleared
     // once (exchange), so OnClose is raised once. Any thread reads.
@@ -78,14 +85,17 @@ private:
     std::unique_ptr<asio::ip::tcp::socket> Socket;
     std::unique_ptr<unsigned char[]> ReceiveBuffer;
     size_t ReceiveCapacity = 0;
-    std::deque<SendBuffer::Block> InFlight; // blocks of the write under way
-    size_t InFlightOffset = 0;              // bytes of InFlight.front() already written
+    std::deque<SendBuffer::Block> InFlight;        // blocks of the write under way
+    size_t InFlightOffset = 0;                     // bytes of InFlight.front() already written
+    std::unique_ptr<asio::steady_timer> IdleTimer; // created by the first Read when a timeout is set
+    std::chrono::steady_clock::time_point LastReceive;
     // Set once by Attach or PrepareConnect, before the session is shared.
     asio::io_context* Context = nullptr;
     // Set by Attach; cleared by Finalize; read by the destructor on any thread.
     std::atomic<ThreadData*> Worker{nullptr};
     std::atomic<int> BufferSize{DefaultBufferSize};
     std::atomic<size_t> SendQueueLimit{DefaultSendQueueLimit};
+    std::atomic<int64_t> IdleTimeout{0}; // milliseconds; 0: none
     std::atomic<bool> DirectSend{false};
 
     std::mutex EndpointMutex;

@@ -15,6 +15,7 @@
 #include "ThostFtdcUserApiStruct.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <memory>
 #include <mutex>
@@ -208,13 +209,16 @@ protected:
         std::string address;
         uint16_t port = 0;
         bool wanted;
+        ProxySessionLimits limits;
         {
             std::lock_guard<std::mutex> guard(ParamsMutex);
             wanted = ProxyEndpoint(Params.Configs, address, port);
+            limits = ProxyLimits(Params.Configs);
         }
         if (!wanted) {
             return;
         }
+        proxy->SetSessionLimits(limits.SendQueueBytes, std::chrono::seconds(limits.IdleSeconds));
         try {
             proxy->Listen(address, port);
         } catch (const std::exception& e) {

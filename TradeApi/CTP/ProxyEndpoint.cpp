@@ -22,5 +22,19 @@ bool ProxyEndpoint(const std::map<std::string, std::string>& configs, std::strin
     return false;
 }
 
+ProxySessionLimits ProxyLimits(const std::map<std::string, std::string>& configs) {
+    ProxySessionLimits limits;
+    const auto bytes = configs.find(ConfigKey::ProxySendQueueBytes);
+    if (bytes != configs.end() && TextToInt(bytes->second) > 0) {
+        limits.SendQueueBytes = size_t(TextToInt(bytes->second));
+    }
+    const auto seconds = configs.find(ConfigKey::ProxyIdleSeconds);
+    if (seconds != configs.end() && TextToInt(seconds->second) >= 0 &&
+        seconds->second.find_first_of("0123456789") != std::string::npos) {
+        limits.IdleSeconds = TextToInt(seconds->second);
+    }
+    return limits;
+}
+
 } // namespace TradeApi
 } // namespace Tesmora

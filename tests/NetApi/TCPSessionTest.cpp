@@ -135,6 +135,28 @@ TEST(TCPSessionTest, PeerCloseGivesOneCloseAndNoError) {
     EXPECT_TRUE(harness.Logs[0]->Errors.empty());
 }
 
+// A peer that sends nothing for the idle timeout is reported and closed; one
+// that keeps sending stays.
+TEST(TCPSessionTest, SilentPeerIsClosedAfterTheIdleTimeout) {
+    ServerHarness harness(1);
+    harness.Server.SetIdleTimeout(std::chrono::milliseconds(500));
+    ASSERT_TRUE(harness.Start());
+    LoopbackClient silent(harness.Port());
+    ASSERT_TRUE(harness.WaitFor([](const Logs& logs) { return logs.size() == 1; }));
+    LoopbackClient talking(harness.Port());
+    ASSERT_TRUE(harness.WaitFor([](const Logs& logs) { return logs.size() == 2; }));
+    while (!harness.WaitFor([](const Logs& logs) { return logs[0]->Closes == 1; }, 0)) {
+        talking.Write("k", 1);
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_TRUE(silent.ReadUntilClosed());
+    std::lock_guard<std::mutex> guard(harness.Mutex);
+    ASSERT_EQ(harness.Logs[0]->Errors.size(), 1u);
+    EXPECT_EQ(harness.Logs[0]->Errors[0].first, ETIMEDOUT);
+    EXPECT_EQ(harness.Logs[1]->Closes, 0);
+    EXPECT_TRUE(harness.Logs[1]->Errors.empty());
+}
+
 TEST(TCPSessionTest, CloseThenFinalizeGivesOneClose) {
     ServerHarness harness(1);
     ASSERT_TRUE(harness.Start());

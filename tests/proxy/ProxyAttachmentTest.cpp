@@ -67,6 +67,40 @@ TEST_F(ProxyAttachment, ConfigurationDecidesWhetherAndWhereToListen) {
     EXPECT_EQ(address, "");
 }
 
+TEST(ProxyLimits, DefaultsAndWhatReplacesThem) {
+    struct Case {
+        std::map<std::string, std::string> Configs;
+        size_t Bytes;
+        int Seconds;
+    };
+    const size_t DefaultBytes = size_t(4) << 20;
+    const Case cases[] = {
+        {{}, DefaultBytes, 20},
+        {{{"Proxy.SendQueueBytes", "65536"}, {"Proxy.IdleSeconds", "0"}}, 65536, 0},
+        {{{"Proxy.SendQueueBytes", "0"}, {"Proxy.IdleSeconds", "-5"}}, DefaultBytes, 20},
+        {{{"Proxy.SendQueueBytes", "lots"}, {"Proxy.IdleSeconds", "never"}}, DefaultBytes, 20},
+        {{{"Proxy.IdleSeconds", "3"}}, DefaultBytes, 3},
+    };
+    for (const Case& c : cases) {
+        const ProxySessionLimits limits = ProxyLimits(c.Configs);
+        EXPECT_EQ(limits.SendQueueBytes, c.Bytes);
+        EXPECT_EQ(limits.IdleSeconds, c.Seconds);
+    }
+}
+
+// The configured idle time closes a client that sends nothing, through the
+// proxy of an opened adapter.
+TEST_F(ProxyAttachment, SilentClientIsClosedAfterTheConfiguredIdleTime) {
+    auto params = Params();
+    params.Configs["Proxy.Port"] = "0";
+    params.Configs["Proxy.IdleSeconds"] = "1";
+    Trade->Open(params);
+    RawFtdClient silent(ListeningPort(*Trade));
+    ASSERT_TRUE(Eventually([&] { return Trade->GetProxyServer()->SessionCount() == 1; }));
+    EXPECT_TRUE(silent.Connection.ReadUntilClosed());
+    EXPECT_TRUE(Eventually([&] { return Trade->GetProxyServer()->SessionCount() == 0; }));
+}
+
 TEST_F(ProxyAttachment, FailedValidationCreatesNoProxyAndTheNextValidOpenDoes) {
     auto params = Params();
     params.Password.clear();
