@@ -26,8 +26,19 @@ public:
     void OnQueryPosition(const std::vector<TradeApi::Position>& positions) {
         ForEachSession([&](FTDTradeSession& session) { session.AnswerPositions(positions); });
     }
-    void OnQueryInstrument(const std::vector<TradeApi::Instrument>& instruments) {
-        ForEachSession([&](FTDTradeSession& session) { session.AnswerInstruments(instruments); });
+    // The answer of the instrument query for instrumentID.
+    void OnQueryInstrument(const std::vector<TradeApi::Instrument>& instruments,
+                           const std::string& instrumentID) {
+        ForEachSession(
+            [&](FTDTradeSession& session) { session.AnswerInstruments(instruments, instrumentID); });
+    }
+    // The query of that kind (for an instrument query, of instrumentID) ended
+    // without an answer: the sessions that wait for it are told why.
+    void OnQueryFailed(QueryKind kind, const std::string& instrumentID, int errorID,
+                       const std::string& message) {
+        ForEachSession([&](FTDTradeSession& session) {
+            session.AnswerQueryError(kind, instrumentID, errorID, message);
+        });
     }
     void OnQueryAccount(const TradeApi::Account& account) {
         ForEachSession([&](FTDTradeSession& session) { session.AnswerAccount(account); });

@@ -292,34 +292,40 @@ void FTDTradeSession::ActOnOrder(const char* data, size_t length) {
 
 void FTDTradeSession::Query(uint16_t fid, const char* data, size_t length) {
     TradeApi::QueryParams params;
-    const uint32_t reqID = CurrentReqID;
+    Pending pending;
+    QueryKind kind;
+    uint32_t answerID;
     switch (fid) {
     case Fid::QryOrder: {
         const auto field = QryOrderLayout().Decode(data, length);
         params.ExchangeID = FieldText(field.ExchangeID);
         params.InstrumentID = FieldText(field.InstrumentID);
-        Trade->QueryOrder(params);
-        PendingRequests[QryOrder] = reqID;
+        pending = QryOrder;
+        kind = QueryKind::Order;
+        answerID = TransId::QryOrderAnswer;
         break;
     }
     case Fid::QryTrade: {
         const auto field = QryTradeLayout().Decode(data, length);
         params.ExchangeID = FieldText(field.ExchangeID);
         params.InstrumentID = FieldText(field.InstrumentID);
-        Trade->QueryTrade(params);
-        PendingRequests[QryTrade] = reqID;
+        pending = QryTrade;
+        kind = QueryKind::Trade;
+        answerID = TransId::QryTradeAnswer;
         break;
     }
     case Fid::QryInvestorPosition: {
         const auto field = QryInvestorPositionLayout().Decode(data, length);
         params.InstrumentID = FieldText(field.InstrumentID);
-        Trade->QueryPosition(params);
-        PendingRequests[QryInvestorPosition] = reqID;
+        pending = QryInvestorPosition;
+        kind = QueryKind::Position;
+        answerID = TransId::QryPositionAnswer;
         break;
     }
     case Fid::QryTradingAccount:
-        Trade->QueryAccount(params);
-        PendingRequests[QryTradingAccount] = reqID;
+        pending = QryTradingAccount;
+        kind = QueryKind::Account;
+        answerID = TransId::QryAccountAnswer;
         break;
     case Fid::QryInstrument: {
         const auto field = QryInstrumentLayout().Decode(data, length);
@@ -327,11 +333,60 @@ void FTDTradeSession::Query(uint16_t fid, const char* data, size_t length) {
         params.ExchangeID = FieldText(field.ExchangeID);
         params.ExchangeInstID = FieldText(field.ExchangeInstID);
         params.ProductID = FieldText(field.ProductID);
-        Trade->QueryInstrument(params);
-        PendingRequests[QryInstrument] = reqID;
+        pending = QryInstrument;
+        kind = QueryKind::Instrument;
+        answerID = TransId::QryInstrumentAnswer;
+        PendingInstrumentID = params.InstrumentID;
         break;
     }
     default:
+        return;
+    }
+    PendingRequests[pending] = CurrentReqID;
+    if (!Trade->ProxyQuery(kind, params)) {
+        SendQueryError(pending, answerID, LocalRefusalErrorID, "ErrNotOpened");
+    }
+}
+
+void FTDTradeSession::SendQueryError(Pending pending, uint32_t transID, int errorID,
+                                     const std::string& message) {
+    if (!PendingRequests[pending]) {
+        return;
+    }
+    RspInfoField info{};
+    info.ErrorID = errorID != 0 ? errorID : LocalRefusalErrorID;
+    Utils::CopyText(info.ErrorMsg, message);
+    FTDPackage package;
+    package.Series = Series::Query;
+    package.TransID = transID;
+    package.ReqID = *PendingRequests[pending];
+    package.Counter = TakeCounter(QueryKey);
+    package.AddRecord(Fid::RspInfo, RspInfoLayout(), info);
+    Transmit(package);
+    PendingRequests[pending].reset();
+}
+
+void FTDTradeSession::AnswerQueryError(QueryKind kind, const std::string& instrumentID, int errorID,
+                                       const std::string& message) {
+    SlimLockGuard guard(Lock);
+    switch (kind) {
+    case QueryKind::Order:
+        SendQueryError(QryOrder, TransId::QryOrderAnswer, errorID, message);
+        break;
+    case QueryKind::Trade:
+        SendQueryError(QryTrade, TransId::QryTradeAnswer, errorID, message);
+        break;
+    case QueryKind::Position:
+        SendQueryError(QryInvestorPosition, TransId::QryPositionAnswer, errorID, message);
+        break;
+    case QueryKind::Account:
+        SendQueryError(QryTradingAccount, TransId::QryAccountAnswer, errorID, message);
+        break;
+    case QueryKind::Instrument:
+        // Every instrument query ends when the adapter closes (no instrument named).
+        if (instrumentID.empty() || instrumentID == PendingInstrumentID) {
+            SendQueryError(QryInstrument, TransId::QryInstrumentAnswer, errorID, message);
+        }
         break;
     }
 }
@@ -450,9 +505,10 @@ void FTDTradeSession::AnswerPositions(const std::vector<TradeApi::Position>& pos
     PendingRequests[QryInvestorPosition].reset();
 }
 
-void FTDTradeSession::AnswerInstruments(const std::vector<TradeApi::Instrument>& instruments) {
+void FTDTradeSession::AnswerInstruments(const std::vector<TradeApi::Instrument>& instruments,
+                                        const std::string& instrumentID) {
     SlimLockGuard guard(Lock);
-    if (!PendingRequests[QryInstrument]) {
+    if (!PendingRequests[QryInstrument] || instrumentID != PendingInstrumentID) {
         return;
     }
     Instruments = instruments;

@@ -38,7 +38,12 @@ public:
     void AnswerOrders(const std::vector<TradeApi::Order>& orders);
     void AnswerTrades(const std::vector<TradeApi::TradeOrder>& trades);
     void AnswerPositions(const std::vector<TradeApi::Position>& positions);
-    void AnswerInstruments(const std::vector<TradeApi::Instrument>& instruments);
+    void AnswerInstruments(const std::vector<TradeApi::Instrument>& instruments,
+                           const std::string& instrumentID);
+    // The client's query of that kind gets an error answer: RspInfo with the
+    // error, no record, marked last.
+    void AnswerQueryError(QueryKind kind, const std::string& instrumentID, int errorID,
+                          const std::string& message);
     void AnswerAccount(const TradeApi::Account& account);
     // The front refused an insertion or an action; errorID is its number, 0
     // when it gave none.
@@ -95,6 +100,7 @@ private:
     void AnswerMarginRates();
     void AnswerCommissionRates();
     void SendExecOrders();
+    void SendQueryError(Pending pending, uint32_t transID, int errorID, const std::string& message);
     void RefuseInsert(const TradeApi::Order& order, const std::string& clientOrderRef, uint32_t reqID,
                       int errorID, const std::string& message);
     void RefuseAction(const InputOrderActionField& field, uint32_t reqID, int errorID,
@@ -136,6 +142,7 @@ private:
     std::vector<TradeApi::Order> PendingExecOrders;
     std::vector<TradeApi::Instrument> Instruments;
     std::optional<uint32_t> PendingRequests[Kinds];
+    std::string PendingInstrumentID; // of the pending QryInstrument
     std::string LoginBrokerID;
     std::string LoginUserID;
 

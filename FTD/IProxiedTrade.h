@@ -12,6 +12,10 @@ namespace FTD {
 // then names the adapter's error codes.
 constexpr int LocalRefusalErrorID = 10000;
 
+// The queries a downstream client can ask the adapter for.
+enum class QueryKind : int { Order, Trade, Position, Account, Instrument };
+constexpr int QueryKindCount = 5;
+
 // A request the adapter refused before it reached the front.
 struct ProxyRefusal {
     bool Refused = false;
@@ -27,6 +31,11 @@ public:
     // notifications, and the refusal when the request did not go out (adapter
     // not opened, invalid order, request refused by the API).
     virtual ProxyRefusal ProxyOrderAction(TradeApi::Order& order) = 0;
+    // A query on behalf of a downstream client: paced to the front's
+    // allowance and coalesced with queries of its kind that wait or are under
+    // way. Its answer, or an error, comes through the proxy server's
+    // broadcasts. False when the adapter is closed: nothing will come.
+    virtual bool ProxyQuery(QueryKind kind, const TradeApi::QueryParams& params) = 0;
 };
 
 } // namespace FTD

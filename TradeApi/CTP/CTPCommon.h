@@ -58,6 +58,7 @@ public:
         AtBoundary("OnFrontDisconnected", [&] {
             RequestID.store(0);
             State.store(Closed);
+            OnConnectionLost();
             Notify(NotifyType::Disconnect, NotifyResult::Success);
         });
     }
@@ -128,6 +129,8 @@ protected:
         return Utf8.load() ? Utils::GbkToUtf8(text) : std::string(text);
     }
     virtual void SubscribeTopics() {}
+    // The front connection dropped; on the CTP callback thread.
+    virtual void OnConnectionLost() {}
 
     // ---- Notifications.
 

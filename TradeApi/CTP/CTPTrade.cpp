@@ -17,7 +17,10 @@ namespace Codes = FTD::CTPCodes;
 using FTD::Low32;
 
 CTPTrade::~CTPTrade() {
+    Allowance.Interrupt();
     ReleaseApi();
+    PacerPointer.store(nullptr);
+    PacerOwner.reset();
     ProxyServer.reset();
 }
 
@@ -52,6 +55,12 @@ void CTPTrade::Open(const OpenParams& params) {
         if (!BeginOpen(params)) {
             return;
         }
+        {
+            std::lock_guard<std::mutex> guard(ParamsMutex);
+            const auto queue = Params.Configs.find(ConfigKey::QueryQueue);
+            QueueHostQueries.store(queue != Params.Configs.end() && queue->second == "1");
+        }
+        Allowance.Resume();
         StartProxy(ProxyServer, this);
         StartApi();
         std::lock_guard<std::mutex> guard(QueryMutex);
@@ -61,7 +70,36 @@ void CTPTrade::Open(const OpenParams& params) {
 }
 
 void CTPTrade::Close() {
-    AtBoundary("CTPTrade::Close", [&] { CloseSession(); });
+    AtBoundary("CTPTrade::Close", [&] {
+        // A chain waiting for its turn stops at once.
+        Allowance.Interrupt();
+        CloseSession();
+        DropQueryDemands();
+    });
+}
+
+void CTPTrade::DropQueryDemands() {
+    QueryPacer* pacer = PacerPointer.load();
+    if (pacer == nullptr) {
+        return;
+    }
+    static const int types[] = {NotifyType::QueryOrder, NotifyType::QueryTrade, NotifyType::QueryPosition,
+                                NotifyType::QueryAccount, NotifyType::QueryInstrument};
+    for (const QueryPacer::Dropped& dropped : pacer->DropAll()) {
+        if (ProxyServer) {
+            ProxyServer->OnQueryFailed(dropped.QueryKind, "", FTD::LocalRefusalErrorID,
+                                       ErrorCode::ErrNotOpened);
+        }
+        if (dropped.Host) {
+            NotifyLocalError(types[int(dropped.QueryKind)], ErrorCode::ErrNotOpened);
+        }
+    }
+}
+
+void CTPTrade::OnConnectionLost() {
+    if (QueryPacer* pacer = PacerPointer.load()) {
+        pacer->Requeue();
+    }
 }
 
 // ---------------------------------------------------------------- login chain
@@ -141,6 +179,7 @@ void CTPTrade::OnRspSettlementInfoConfirm(CThostFtdcSettlementInfoConfirmField* 
         CThostFtdcQryInvestorField request{};
         CopyText(request.BrokerID, FieldText(field->BrokerID));
         CopyText(request.InvestorID, FieldText(field->InvestorID));
+        Allowance.RecordSend();
         const int result =
             CallApi([&](CThostFtdcTraderApi& api) { return api.ReqQryInvestor(&request, NextRequestID()); });
         if (result != 0) {
@@ -169,7 +208,11 @@ void CTPTrade::OnRspQryInvestor(CThostFtdcInvestorField* field, CThostFtdcRspInf
             Params.Configs[ConfigKey::UserName] = userName;
         }
         State.store(Opened);
+        Allowance.Resume();
         Notify(NotifyType::Open, NotifyResult::Success);
+        if (QueryPacer* pacer = PacerPointer.load()) {
+            pacer->Wake();
+        }
     });
 }
 
@@ -184,113 +227,173 @@ bool CTPTrade::CheckOpened(int type) {
 }
 
 void CTPTrade::QueryOrder(const QueryParams& params) {
-    AtBoundary("CTPTrade::QueryOrder", [&] {
-        if (!CheckOpened(NotifyType::QueryOrder)) {
+    AtBoundary("CTPTrade::QueryOrder", [&] { HostQuery(FTD::QueryKind::Order, params); });
+}
+
+void CTPTrade::QueryTrade(const QueryParams& params) {
+    AtBoundary("CTPTrade::QueryTrade", [&] { HostQuery(FTD::QueryKind::Trade, params); });
+}
+
+void CTPTrade::QueryPosition(const QueryParams& params) {
+    AtBoundary("CTPTrade::QueryPosition", [&] { HostQuery(FTD::QueryKind::Position, params); });
+}
+
+void CTPTrade::QueryAccount(const QueryParams& params) {
+    AtBoundary("CTPTrade::QueryAccount", [&] { HostQuery(FTD::QueryKind::Account, params); });
+}
+
+void CTPTrade::QueryInstrument(const QueryParams& params) {
+    AtBoundary("CTPTrade::QueryInstrument", [&] { HostQuery(FTD::QueryKind::Instrument, params); });
+}
+
+namespace {
+
+int NotifyTypeOf(FTD::QueryKind kind) {
+    static const int types[] = {NotifyType::QueryOrder, NotifyType::QueryTrade, NotifyType::QueryPosition,
+                                NotifyType::QueryAccount, NotifyType::QueryInstrument};
+    return types[int(kind)];
+}
+
+} // namespace
+
+void CTPTrade::HostQuery(FTD::QueryKind kind, const QueryParams& params) {
+    const int type = NotifyTypeOf(kind);
+    if (!CheckOpened(type)) {
+        return;
+    }
+    if (QueueHostQueries.load()) {
+        Pacer().Demand(kind, params, true);
+        return;
+    }
+    Allowance.RecordSend();
+    const int result = SendQuery(kind, params);
+    if (result == InstrumentBusy) {
+        NotifyLocalError(type, ErrorCode::ErrTooManyRequests);
+    } else if (result != 0) {
+        NotifyRefused(type, result);
+    }
+}
+
+bool CTPTrade::ProxyQuery(FTD::QueryKind kind, const QueryParams& params) {
+    bool accepted = false;
+    AtBoundary("CTPTrade::ProxyQuery", [&] {
+        // A closed adapter answers nothing; one whose front is away asks once it is back.
+        if (!HasApi()) {
             return;
         }
-        const Credentials credentials = GetCredentials();
+        Pacer().Demand(kind, params, false);
+        accepted = true;
+    });
+    return accepted;
+}
+
+QueryPacer& CTPTrade::Pacer() {
+    std::lock_guard<std::mutex> guard(PacerMutex);
+    if (!PacerOwner) {
+        PacerOwner = std::make_unique<QueryPacer>(
+            Allowance,
+            [this](FTD::QueryKind kind, const QueryParams& params) { return SendQuery(kind, params); },
+            [this] { return IsOpenedState(); });
+        PacerPointer.store(PacerOwner.get());
+    }
+    return *PacerOwner;
+}
+
+int CTPTrade::SendQuery(FTD::QueryKind kind, const QueryParams& params) {
+    const Credentials credentials = GetCredentials();
+    switch (kind) {
+    case FTD::QueryKind::Order: {
         CThostFtdcQryOrderField request{};
         CopyText(request.BrokerID, credentials.BrokerID);
         CopyText(request.InvestorID, credentials.UserID);
         CopyText(request.ExchangeID, params.ExchangeID);
         CopyText(request.InstrumentID, params.InstrumentID);
-        const int result =
-            CallApi([&](CThostFtdcTraderApi& api) { return api.ReqQryOrder(&request, NextRequestID()); });
-        if (result != 0) {
-            NotifyRefused(NotifyType::QueryOrder, result);
-        }
-    });
-}
-
-void CTPTrade::QueryTrade(const QueryParams& params) {
-    AtBoundary("CTPTrade::QueryTrade", [&] {
-        if (!CheckOpened(NotifyType::QueryTrade)) {
-            return;
-        }
-        const Credentials credentials = GetCredentials();
+        return CallApi([&](CThostFtdcTraderApi& api) { return api.ReqQryOrder(&request, NextRequestID()); });
+    }
+    case FTD::QueryKind::Trade: {
         CThostFtdcQryTradeField request{};
         CopyText(request.BrokerID, credentials.BrokerID);
         CopyText(request.InvestorID, credentials.UserID);
         CopyText(request.ExchangeID, params.ExchangeID);
         CopyText(request.InstrumentID, params.InstrumentID);
-        const int result =
-            CallApi([&](CThostFtdcTraderApi& api) { return api.ReqQryTrade(&request, NextRequestID()); });
-        if (result != 0) {
-            NotifyRefused(NotifyType::QueryTrade, result);
-        }
-    });
-}
-
-void CTPTrade::QueryPosition(const QueryParams& params) {
-    AtBoundary("CTPTrade::QueryPosition", [&] {
-        if (!CheckOpened(NotifyType::QueryPosition)) {
-            return;
-        }
-        const Credentials credentials = GetCredentials();
+        return CallApi([&](CThostFtdcTraderApi& api) { return api.ReqQryTrade(&request, NextRequestID()); });
+    }
+    case FTD::QueryKind::Position: {
         CThostFtdcQryInvestorPositionField request{};
         CopyText(request.BrokerID, credentials.BrokerID);
         CopyText(request.InvestorID, credentials.UserID);
         CopyText(request.InstrumentID, params.InstrumentID);
-        const int result = CallApi(
+        return CallApi(
             [&](CThostFtdcTraderApi& api) { return api.ReqQryInvestorPosition(&request, NextRequestID()); });
-        if (result != 0) {
-            NotifyRefused(NotifyType::QueryPosition, result);
-        }
-    });
-}
-
-void CTPTrade::QueryAccount(const QueryParams&) {
-    AtBoundary("CTPTrade::QueryAccount", [&] {
-        if (!CheckOpened(NotifyType::QueryAccount)) {
-            return;
-        }
-        const Credentials credentials = GetCredentials();
+    }
+    case FTD::QueryKind::Account: {
         CThostFtdcQryTradingAccountField request{};
         CopyText(request.BrokerID, credentials.BrokerID);
         CopyText(request.InvestorID, credentials.UserID);
-        const int result = CallApi(
+        return CallApi(
             [&](CThostFtdcTraderApi& api) { return api.ReqQryTradingAccount(&request, NextRequestID()); });
-        if (result != 0) {
-            NotifyRefused(NotifyType::QueryAccount, result);
+    }
+    case FTD::QueryKind::Instrument:
+        break;
+    }
+    // The guard is claimed before the request goes out, so that two callers
+    // racing on different threads cannot both pass the check.
+    {
+        std::lock_guard<std::mutex> guard(QueryMutex);
+        if (!PendingInstrumentID.empty()) {
+            return InstrumentBusy;
         }
-    });
+        PendingInstrumentID = params.InstrumentID;
+    }
+    CThostFtdcQryInstrumentField request{};
+    CopyText(request.InstrumentID, params.InstrumentID);
+    const int result =
+        CallApi([&](CThostFtdcTraderApi& api) { return api.ReqQryInstrument(&request, NextRequestID()); });
+    if (result != 0) {
+        std::lock_guard<std::mutex> guard(QueryMutex);
+        if (PendingInstrumentID == params.InstrumentID) {
+            PendingInstrumentID.clear();
+        }
+    }
+    return result;
 }
 
-void CTPTrade::QueryInstrument(const QueryParams& params) {
-    AtBoundary("CTPTrade::QueryInstrument", [&] {
-        if (!CheckOpened(NotifyType::QueryInstrument)) {
-            return;
+int CTPTrade::SendFollowUp(const std::function<int()>& send) {
+    for (;;) {
+        if (!Allowance.WaitTurn(std::chrono::steady_clock::now()) || !IsOpenedState()) {
+            return FollowUpNotOpened;
         }
-        // The guard is claimed before the request goes out, so that two callers
-        // racing on different threads cannot both pass the check.
-        {
-            std::lock_guard<std::mutex> guard(QueryMutex);
-            if (!PendingInstrumentID.empty()) {
-                NotifyLocalError(NotifyType::QueryInstrument, ErrorCode::ErrTooManyRequests);
-                return;
-            }
-            PendingInstrumentID = params.InstrumentID;
+        const int result = send();
+        if (result != -3) {
+            return result;
         }
-        CThostFtdcQryInstrumentField request{};
-        CopyText(request.InstrumentID, params.InstrumentID);
-        const int result = CallApi(
-            [&](CThostFtdcTraderApi& api) { return api.ReqQryInstrument(&request, NextRequestID()); });
-        if (result != 0) {
-            {
-                std::lock_guard<std::mutex> guard(QueryMutex);
-                if (PendingInstrumentID == params.InstrumentID) {
-                    PendingInstrumentID.clear();
-                }
-            }
-            NotifyRefused(NotifyType::QueryInstrument, result);
-        }
-    });
+    }
+}
+
+void CTPTrade::CompleteQuery(FTD::QueryKind kind) {
+    if (QueryPacer* pacer = PacerPointer.load()) {
+        pacer->Completed(kind);
+    }
+}
+
+void CTPTrade::FailQuery(FTD::QueryKind kind, const std::string& instrumentID, int errorID,
+                         const std::string& message) {
+    if (ProxyServer) {
+        ProxyServer->OnQueryFailed(kind, instrumentID, errorID, message);
+    }
+    CompleteQuery(kind);
+}
+
+void CTPTrade::FailQuery(FTD::QueryKind kind, const std::string& instrumentID,
+                         const CThostFtdcRspInfoField& rspInfo) {
+    FailQuery(kind, instrumentID, rspInfo.ErrorID, ConvertText(FieldText(rspInfo.ErrorMsg).c_str()));
 }
 
 void CTPTrade::OnRspQryOrder(CThostFtdcOrderField* field, CThostFtdcRspInfoField* rspInfo, int, bool isLast) {
     AtBoundary("OnRspQryOrder", [&] {
         if (IsError(rspInfo)) {
             Notify(NotifyType::QueryOrder, NotifyResult::Failed, {ResponseErrorOf(*rspInfo)});
+            FailQuery(FTD::QueryKind::Order, "", *rspInfo);
             return;
         }
         if (field != nullptr) {
@@ -312,20 +415,22 @@ void CTPTrade::OnRspQryOrder(CThostFtdcOrderField* field, CThostFtdcRspInfoField
 }
 
 void CTPTrade::QueryExecOrders(const CThostFtdcOrderField& lastOrder) {
-    if (!IsOpenedState()) {
-        NotifyLocalError(NotifyType::QueryOrder, ErrorCode::ErrNotOpened);
-        return;
-    }
     const Credentials credentials = GetCredentials();
     CThostFtdcQryExecOrderField request{};
     CopyText(request.BrokerID, credentials.BrokerID);
     CopyText(request.InvestorID, credentials.UserID);
     CopyText(request.ExchangeID, FieldText(lastOrder.ExchangeID));
     CopyText(request.InstrumentID, FieldText(lastOrder.InstrumentID));
-    const int result =
-        CallApi([&](CThostFtdcTraderApi& api) { return api.ReqQryExecOrder(&request, NextRequestID()); });
-    if (result != 0) {
+    const int result = SendFollowUp([&] {
+        return CallApi(
+            [&](CThostFtdcTraderApi& api) { return api.ReqQryExecOrder(&request, NextRequestID()); });
+    });
+    if (result == FollowUpNotOpened) {
+        NotifyLocalError(NotifyType::QueryOrder, ErrorCode::ErrNotOpened);
+        FailQuery(FTD::QueryKind::Order, "", FTD::LocalRefusalErrorID, ErrorCode::ErrNotOpened);
+    } else if (result != 0) {
         NotifyRefused(NotifyType::QueryOrder, result);
+        FailQuery(FTD::QueryKind::Order, "", FTD::LocalRefusalErrorID, RefusedRequestError(result).Code);
     }
 }
 
@@ -334,6 +439,7 @@ void CTPTrade::OnRspQryExecOrder(CThostFtdcExecOrderField* field, CThostFtdcRspI
     AtBoundary("OnRspQryExecOrder", [&] {
         if (IsError(rspInfo)) {
             Notify(NotifyType::QueryOrder, NotifyResult::Failed, {ResponseErrorOf(*rspInfo)});
+            FailQuery(FTD::QueryKind::Order, "", *rspInfo);
             return;
         }
         if (field != nullptr) {
@@ -351,6 +457,7 @@ void CTPTrade::OnRspQryTrade(CThostFtdcTradeField* field, CThostFtdcRspInfoField
     AtBoundary("OnRspQryTrade", [&] {
         if (IsError(rspInfo)) {
             Notify(NotifyType::QueryTrade, NotifyResult::Failed, {ResponseErrorOf(*rspInfo)});
+            FailQuery(FTD::QueryKind::Trade, "", *rspInfo);
             return;
         }
         if (field != nullptr) {
@@ -369,6 +476,7 @@ void CTPTrade::OnRspQryInvestorPosition(CThostFtdcInvestorPositionField* field,
     AtBoundary("OnRspQryInvestorPosition", [&] {
         if (IsError(rspInfo)) {
             Notify(NotifyType::QueryPosition, NotifyResult::Failed, {ResponseErrorOf(*rspInfo)});
+            FailQuery(FTD::QueryKind::Position, "", *rspInfo);
             return;
         }
         if (field != nullptr) {
@@ -390,10 +498,12 @@ void CTPTrade::OnRspQryTradingAccount(CThostFtdcTradingAccountField* field, CTho
         }
         if (IsError(rspInfo)) {
             Notify(NotifyType::QueryAccount, NotifyResult::Failed, {ResponseErrorOf(*rspInfo)});
+            FailQuery(FTD::QueryKind::Account, "", *rspInfo);
             return;
         }
         if (field == nullptr) {
             NotifyLocalError(NotifyType::QueryAccount, ErrorCode::ErrNullResponce);
+            FailQuery(FTD::QueryKind::Account, "", FTD::LocalRefusalErrorID, ErrorCode::ErrNullResponce);
             return;
         }
         DeliverAccount(ConvertAccount(*field));
@@ -404,13 +514,19 @@ void CTPTrade::OnRspQryInstrument(CThostFtdcInstrumentField* field, CThostFtdcRs
                                   bool isLast) {
     AtBoundary("OnRspQryInstrument", [&] {
         if (IsError(rspInfo) || field == nullptr) {
+            std::string instrumentID;
+            {
+                std::lock_guard<std::mutex> guard(QueryMutex);
+                instrumentID.swap(PendingInstrumentID);
+            }
             if (IsError(rspInfo)) {
                 Notify(NotifyType::QueryInstrument, NotifyResult::Failed, {ResponseErrorOf(*rspInfo)});
+                FailQuery(FTD::QueryKind::Instrument, instrumentID, *rspInfo);
             } else {
                 NotifyLocalError(NotifyType::QueryInstrument, ErrorCode::ErrNullResponce);
+                FailQuery(FTD::QueryKind::Instrument, instrumentID, FTD::LocalRefusalErrorID,
+                          ErrorCode::ErrNullResponce);
             }
-            std::lock_guard<std::mutex> guard(QueryMutex);
-            PendingInstrumentID.clear();
             return;
         }
         const std::string instrumentID = FieldText(field->InstrumentID);
@@ -429,39 +545,43 @@ void CTPTrade::OnRspQryInstrument(CThostFtdcInstrumentField* field, CThostFtdcRs
 
 // The follow-up requests of the instrument chain, for PendingInstrumentID.
 void CTPTrade::QueryRate(bool margin) {
-    if (!IsOpenedState()) {
-        AbortInstrumentChain();
-        NotifyLocalError(NotifyType::QueryInstrument, ErrorCode::ErrNotOpened);
-        return;
-    }
     const Credentials credentials = GetCredentials();
     std::string instrumentID;
     {
         std::lock_guard<std::mutex> guard(QueryMutex);
         instrumentID = PendingInstrumentID;
     }
-    int result;
-    if (margin) {
-        CThostFtdcQryInstrumentMarginRateField request{};
-        CopyText(request.BrokerID, credentials.BrokerID);
-        CopyText(request.InvestorID, credentials.UserID);
-        CopyText(request.InstrumentID, instrumentID);
-        request.HedgeFlag = '1'; // speculation
-        result = CallApi([&](CThostFtdcTraderApi& api) {
-            return api.ReqQryInstrumentMarginRate(&request, NextRequestID());
-        });
-    } else {
+    const int result = SendFollowUp([&] {
+        if (margin) {
+            CThostFtdcQryInstrumentMarginRateField request{};
+            CopyText(request.BrokerID, credentials.BrokerID);
+            CopyText(request.InvestorID, credentials.UserID);
+            CopyText(request.InstrumentID, instrumentID);
+            request.HedgeFlag = '1'; // speculation
+            return CallApi([&](CThostFtdcTraderApi& api) {
+                return api.ReqQryInstrumentMarginRate(&request, NextRequestID());
+            });
+        }
         CThostFtdcQryInstrumentCommissionRateField request{};
         CopyText(request.BrokerID, credentials.BrokerID);
         CopyText(request.InvestorID, credentials.UserID);
         CopyText(request.InstrumentID, instrumentID);
-        result = CallApi([&](CThostFtdcTraderApi& api) {
+        return CallApi([&](CThostFtdcTraderApi& api) {
             return api.ReqQryInstrumentCommissionRate(&request, NextRequestID());
         });
+    });
+    if (result == 0) {
+        return;
     }
-    if (result != 0) {
-        AbortInstrumentChain();
+    AbortInstrumentChain();
+    if (result == FollowUpNotOpened) {
+        NotifyLocalError(NotifyType::QueryInstrument, ErrorCode::ErrNotOpened);
+        FailQuery(FTD::QueryKind::Instrument, instrumentID, FTD::LocalRefusalErrorID,
+                  ErrorCode::ErrNotOpened);
+    } else {
         NotifyRefused(NotifyType::QueryInstrument, result);
+        FailQuery(FTD::QueryKind::Instrument, instrumentID, FTD::LocalRefusalErrorID,
+                  RefusedRequestError(result).Code);
     }
 }
 
@@ -524,7 +644,7 @@ void CTPTrade::OnRspQryInstrumentCommissionRate(CThostFtdcInstrumentCommissionRa
 // ---------------------------------------------------------------- deliveries
 
 template <typename Record>
-void CTPTrade::DeliverList(std::vector<Record>& pending, int type,
+void CTPTrade::DeliverList(std::vector<Record>& pending, FTD::QueryKind kind, int type,
                            void (TradeListener::*toListener)(const std::vector<Record>&),
                            void (FTD::FTDTradeProxyServer::*toProxy)(const std::vector<Record>&)) {
     std::vector<Record> records;
@@ -539,25 +659,27 @@ void CTPTrade::DeliverList(std::vector<Record>& pending, int type,
     if (ProxyServer) {
         (ProxyServer.get()->*toProxy)(records);
     }
+    CompleteQuery(kind);
 }
 
 void CTPTrade::DeliverOrders() {
-    DeliverList(OrderList, NotifyType::QueryOrder, &TradeListener::OnQueryOrder,
+    DeliverList(OrderList, FTD::QueryKind::Order, NotifyType::QueryOrder, &TradeListener::OnQueryOrder,
                 &FTD::FTDTradeProxyServer::OnQueryOrder);
 }
 
 void CTPTrade::DeliverTrades() {
-    DeliverList(TradeList, NotifyType::QueryTrade, &TradeListener::OnQueryTrade,
+    DeliverList(TradeList, FTD::QueryKind::Trade, NotifyType::QueryTrade, &TradeListener::OnQueryTrade,
                 &FTD::FTDTradeProxyServer::OnQueryTrade);
 }
 
 void CTPTrade::DeliverPositions() {
-    DeliverList(PositionList, NotifyType::QueryPosition, &TradeListener::OnQueryPosition,
-                &FTD::FTDTradeProxyServer::OnQueryPosition);
+    DeliverList(PositionList, FTD::QueryKind::Position, NotifyType::QueryPosition,
+                &TradeListener::OnQueryPosition, &FTD::FTDTradeProxyServer::OnQueryPosition);
 }
 
 void CTPTrade::DeliverInstruments() {
     std::vector<Instrument> instruments;
+    std::string instrumentID;
     {
         std::lock_guard<std::mutex> guard(QueryMutex);
         instruments.reserve(InstrumentTable.size());
@@ -565,15 +687,16 @@ void CTPTrade::DeliverInstruments() {
             instruments.push_back(std::move(entry.second));
         }
         InstrumentTable.clear();
-        PendingInstrumentID.clear();
+        instrumentID.swap(PendingInstrumentID);
     }
     Notify(NotifyType::QueryInstrument, NotifyResult::Success);
     if (TradeListener* listener = Listener.load()) {
         listener->OnQueryInstrument(instruments);
     }
     if (ProxyServer) {
-        ProxyServer->OnQueryInstrument(instruments);
+        ProxyServer->OnQueryInstrument(instruments, instrumentID);
     }
+    CompleteQuery(FTD::QueryKind::Instrument);
 }
 
 void CTPTrade::DeliverAccount(const Account& account) {
@@ -584,6 +707,7 @@ void CTPTrade::DeliverAccount(const Account& account) {
     if (ProxyServer) {
         ProxyServer->OnQueryAccount(account);
     }
+    CompleteQuery(FTD::QueryKind::Account);
 }
 
 void CTPTrade::DeliverRefusal(const Order& order, const CThostFtdcRspInfoField* rspInfo) {

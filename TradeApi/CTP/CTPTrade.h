@@ -3,11 +3,14 @@
 #include "FTD/FTDTradeProxyServer.h"
 #include "FTD/IProxiedTrade.h"
 #include "TradeApi/CTP/CTPCommon.h"
+#include "TradeApi/CTP/QueryAllowance.h"
+#include "TradeApi/CTP/QueryPacer.h"
 #include "TradeApi/ITrade.h"
 
 #include "ThostFtdcTraderApi.h"
 
 #include <chrono>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <unordered_map>
@@ -31,6 +34,7 @@ public:
     void Close() override;
     void OrderAction(Order& order) override;
     FTD::ProxyRefusal ProxyOrderAction(Order& order) override;
+    bool ProxyQuery(FTD::QueryKind kind, const QueryParams& params) override;
     void QueryOrder(const QueryParams& params) override;
     void QueryTrade(const QueryParams& params) override;
     void QueryInstrument(const QueryParams& params) override;
@@ -98,12 +102,37 @@ protected:
     std::string GetFolderSuffix() override { return "_trade"; }
     void AfterLogin() override;
     void SubscribeTopics() override;
+    void OnConnectionLost() override;
     // The blocking pause of a query chain on the callback thread; a test may
     // shorten it.
     virtual void PauseChain(std::chrono::milliseconds delay);
 
+    // The front's query allowance; tests may shorten its pace.
+    QueryAllowance Allowance;
+
 private:
     bool CheckOpened(int type);
+    // A query of the host: paced when "QueryQueue" is "1", else sent at once
+    // with refusals reported as the description has them.
+    void HostQuery(FTD::QueryKind kind, const QueryParams& params);
+    // Sends the query of that kind now; the API's result, or InstrumentBusy
+    // when another instrument chain holds the guard.
+    int SendQuery(FTD::QueryKind kind, const QueryParams& params);
+    static constexpr int InstrumentBusy = -100;
+    // A chain's follow-up: waits for its turn of the allowance and asks again
+    // while the API refuses it for the allowance; the API's result, or
+    // FollowUpNotOpened when the adapter closed meanwhile.
+    int SendFollowUp(const std::function<int()>& send);
+    static constexpr int FollowUpNotOpened = -101;
+    QueryPacer& Pacer();
+    // The kind's answer went out, or the kind failed: its askers are answered.
+    void CompleteQuery(FTD::QueryKind kind);
+    void FailQuery(FTD::QueryKind kind, const std::string& instrumentID, int errorID,
+                   const std::string& message);
+    void FailQuery(FTD::QueryKind kind, const std::string& instrumentID,
+                   const CThostFtdcRspInfoField& rspInfo);
+    // Close: every waiting demand is answered with an error.
+    void DropQueryDemands();
     // OrderAction's checks and request; the entries of the refusal it notified,
     // none when the request went out.
     std::vector<ErrorInfo> RunOrderAction(Order& order);
@@ -118,7 +147,7 @@ private:
     // the proxy service, in that order and on the callback thread.
     // A finished list query: taken from its pending list under QueryMutex.
     template <typename Record>
-    void DeliverList(std::vector<Record>& pending, int type,
+    void DeliverList(std::vector<Record>& pending, FTD::QueryKind kind, int type,
                      void (TradeListener::*toListener)(const std::vector<Record>&),
                      void (FTD::FTDTradeProxyServer::*toProxy)(const std::vector<Record>&));
     void DeliverOrders();
@@ -144,6 +173,13 @@ private:
     // Created by the first Open that passes validation (host thread), before
     // any API thread exists; used by the deliveries on the callback thread.
     std::unique_ptr<FTD::FTDTradeProxyServer> ProxyServer;
+    // "QueryQueue" of the last Open; written by Open, read by the host's queries.
+    std::atomic<bool> QueueHostQueries{false};
+    // Created by the first paced query under PacerMutex and kept until
+    // destruction; PacerPointer lets every thread read it without the mutex.
+    std::mutex PacerMutex;
+    std::unique_ptr<QueryPacer> PacerOwner;
+    std::atomic<QueryPacer*> PacerPointer{nullptr};
 };
 
 } // namespace TradeApi

@@ -1,4 +1,5 @@
 #include "TradeApi/TradeFixture.h"
+#include "support/Eventually.h"
 
 #include <algorithm>
 #include <cmath>
@@ -368,4 +369,50 @@ TEST_F(CTPTradeQuery, CloseDuringAChainWaitStopsTheChain) {
     ASSERT_EQ(Listener.InstrumentLists.size(), 1u);
     ASSERT_EQ(Listener.InstrumentLists[0].size(), 1u);
     EXPECT_EQ(Listener.InstrumentLists[0][0].InstrumentID, "au2106");
+}
+
+// With "QueryQueue" the host's queries wait for the allowance instead of
+// failing: a kind asked while it waits or is under way goes out once, a query
+// the API refuses is asked again, and Close answers what still waits.
+TEST_F(CTPTradeQuery, QueuedQueriesAreCoalescedRetriedAndAnsweredOnClose) {
+    auto params = Params();
+    params.Configs["QueryQueue"] = "1";
+    Trade->Open(params);
+    Login();
+    Trade->SetQueryInterval(std::chrono::milliseconds(20));
+    Listener.Clear();
+    Api().QueueResult("ReqQryTradingAccount", -3);
+    for (int i = 0; i < 3; ++i) {
+        Trade->QueryAccount(QueryParams());
+    }
+    ASSERT_TRUE(Eventually([&] { return Api().Count("ReqQryTradingAccount") == 2; }))
+        << "refused once, asked again";
+    CThostFtdcTradingAccountField account{};
+    account.Balance = 1000;
+    Trade->OnRspQryTradingAccount(&account, nullptr, 0, true);
+    EXPECT_EQ(Listener.Notes(), (std::vector<Note>{{N::QueryAccount, R::Success, {}}}));
+    EXPECT_TRUE(Listener.Notes().size() == 1 && Api().Count("ReqQryTradingAccount") == 2)
+        << "the three asks were served by one query";
+
+    // Asked again after its answer: a new query.
+    Trade->QueryAccount(QueryParams());
+    ASSERT_TRUE(Eventually([&] { return Api().Count("ReqQryTradingAccount") == 3; }));
+    // Under way when the adapter closes: the host is told.
+    Listener.Clear();
+    Trade->QueryTrade(QueryParams());
+    ASSERT_TRUE(Eventually([&] { return Api().Count("ReqQryTrade") == 1; }));
+    Trade->Close();
+    const auto notes = Listener.Notes();
+    EXPECT_EQ(std::count(notes.begin(), notes.end(), Note{N::QueryAccount, R::Failed, {"ErrNotOpened"}}), 1);
+    EXPECT_EQ(std::count(notes.begin(), notes.end(), Note{N::QueryTrade, R::Failed, {"ErrNotOpened"}}), 1);
+}
+
+// Without the key the host sees refusals as before.
+TEST_F(CTPTradeQuery, WithoutTheQueueARefusedHostQueryFailsAsBefore) {
+    OpenAndLogin();
+    Listener.Clear();
+    Api().QueueResult("ReqQryTrade", -3);
+    Trade->QueryTrade(QueryParams());
+    EXPECT_EQ(Listener.Notes(), (std::vector<Note>{{N::QueryTrade, R::Failed, {"ErrTooManyRequests"}}}));
+    EXPECT_EQ(Api().Count("ReqQryTrade"), 1u);
 }

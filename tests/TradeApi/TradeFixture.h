@@ -22,6 +22,11 @@ namespace Testing {
 // (and run a test hook) instead of sleeping.
 class TestTrade : public TradeApi::CTPTrade {
 public:
+    // The fake API has no allowance: queries may follow each other closely.
+    TestTrade() { Allowance.SetInterval(std::chrono::milliseconds(1)); }
+    // For a test that needs the pace of a real front.
+    void SetQueryInterval(std::chrono::milliseconds interval) { Allowance.SetInterval(interval); }
+
     std::function<CThostFtdcTraderApi*(const std::string&)> Factory;
     std::function<void(std::chrono::milliseconds)> OnPause;
     std::vector<std::chrono::milliseconds> Pauses; // callback thread; read after it stopped

@@ -351,7 +351,7 @@ TEST_F(TradeProxy, RatesAreAnsweredFromTheLastInstrumentAnswer) {
     instrument.HedgeMargin.ShortRatioByVolume = 3;
     instrument.SpeculationMargin.LongRatioByMoney = 0.1;
     instrument.OpenRatioByMoney = 0.0001;
-    Proxy.OnQueryInstrument({instrument});
+    Proxy.OnQueryInstrument({instrument}, "");
     ASSERT_TRUE(client->WaitForPackages(1));
     EXPECT_EQ(WireInt(client->Packages[0].Package.Fields[0].second, 148), 10);
 
@@ -681,4 +681,34 @@ TEST_F(TradeProxy, InvestorQueryIsAnsweredFromTheSessionsLogin) {
     const auto& investor = *answer.Field(Fid::Investor);
     EXPECT_EQ(WireText(investor, 0, 13), "1001");
     EXPECT_EQ(WireText(investor, 13, 11), "9999");
+}
+
+// A query that ends without an answer is answered with its error, marked last;
+// an adapter that is closed answers at once.
+TEST_F(TradeProxy, QueriesThatFailAreAnsweredWithTheirError) {
+    auto client = Connect();
+    Query(*client, TransId::QryTradeRequest, 11, Fid::QryTrade, 1);
+    Query(*client, TransId::QryInstrumentRequest, 12, Fid::QryInstrument, 2);
+    Proxy.OnQueryFailed(QueryKind::Trade, "", 44, "front says no");
+    Proxy.OnQueryFailed(QueryKind::Instrument, "au2112", 45, "not this one"); // another client's instrument
+    Proxy.OnQueryFailed(QueryKind::Instrument, "", LocalRefusalErrorID, "ErrNotOpened");
+    ASSERT_TRUE(client->WaitForPackages(2));
+    const uint32_t transIDs[] = {0x8003, 0x802F};
+    const uint32_t reqIDs[] = {11, 12};
+    const int errors[] = {44, LocalRefusalErrorID};
+    for (size_t i = 0; i < 2; ++i) {
+        const auto& answer = client->Packages[i].Package;
+        EXPECT_EQ(answer.TransID, transIDs[i]);
+        EXPECT_EQ(answer.ReqID, reqIDs[i]);
+        EXPECT_TRUE(answer.IsLast);
+        ASSERT_EQ(answer.Fields.size(), 1u);
+        EXPECT_EQ(WireInt(*answer.Field(Fid::RspInfo), 0), errors[i]);
+    }
+
+    Trade.SetClosed(true);
+    Query(*client, TransId::QryAccountRequest, 13, Fid::QryTradingAccount, 3);
+    ASSERT_TRUE(client->WaitForPackages(3));
+    EXPECT_EQ(client->Packages[2].Package.TransID, 0x8007u);
+    EXPECT_EQ(client->Packages[2].Package.ReqID, 13u);
+    EXPECT_EQ(WireText(*client->Packages[2].Package.Field(Fid::RspInfo), 4, 81), "ErrNotOpened");
 }

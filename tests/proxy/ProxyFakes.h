@@ -32,6 +32,18 @@ public:
         }
         return {};
     }
+    bool ProxyQuery(FTD::QueryKind kind, const TradeApi::QueryParams& p) override {
+        static const char* const names[] = {"QueryOrder", "QueryTrade", "QueryPosition", "QueryAccount",
+                                            "QueryInstrument"};
+        Record(names[int(kind)], p);
+        std::lock_guard<std::mutex> guard(Mutex);
+        return !Closed;
+    }
+    // A closed adapter takes no query.
+    void SetClosed(bool closed) {
+        std::lock_guard<std::mutex> guard(Mutex);
+        Closed = closed;
+    }
     void RefuseWith(const std::string& refusal) {
         std::lock_guard<std::mutex> guard(Mutex);
         Refusal = refusal;
@@ -63,6 +75,7 @@ private:
 
     std::mutex Mutex;
     std::string Refusal;
+    bool Closed = false;
     int Inserted = 0;
     std::vector<TradeApi::Order> Orders;
     std::vector<std::pair<std::string, TradeApi::QueryParams>> Queries;
