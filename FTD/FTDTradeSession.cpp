@@ -33,8 +33,27 @@ std::string FTDTradeSession::OrderKey(const TradeApi::Order& order) {
     return OrderKey(order.FrontID, order.SessionID, order.OrderRef);
 }
 
+// Own orders are known by the adapter's reference alone: a gateway chained
+// behind another learns its front and session only from the returns.
+std::string FTDTradeSession::EntryKey(const OrderRefEntry& entry) {
+    return entry.Own ? entry.OrderRef : OrderKey(entry.FrontID, entry.SessionID, entry.OrderRef);
+}
+
+const FTDTradeSession::OrderRefEntry* FTDTradeSession::FindOrder(const TradeApi::Order& order) const {
+    const auto own = OrderRefs.find(order.OrderRef);
+    if (own != OrderRefs.end()) {
+        const OrderRefEntry& entry = own->second;
+        const bool unknownSession = entry.FrontID == 0 && entry.SessionID == 0;
+        if (unknownSession || (entry.FrontID == order.FrontID && entry.SessionID == order.SessionID)) {
+            return &entry;
+        }
+    }
+    const auto seen = OrderRefs.find(OrderKey(order));
+    return seen != OrderRefs.end() ? &seen->second : nullptr;
+}
+
 void FTDTradeSession::RememberOrder(OrderRefEntry entry) {
-    const std::string key = OrderKey(entry.FrontID, entry.SessionID, entry.OrderRef);
+    const std::string key = EntryKey(entry);
     entry.Sequence = NextSequence++;
     const auto inserted = OrderRefs.insert_or_assign(key, std::move(entry));
     if (!inserted.second) {
@@ -87,8 +106,8 @@ void FTDTradeSession::SetCounter(uint32_t key, int32_t value) {
 }
 
 std::string FTDTradeSession::ClientOrderRef(const TradeApi::Order& order) const {
-    const auto entry = OrderRefs.find(OrderKey(order));
-    return entry != OrderRefs.end() ? entry->second.ClientOrderRef : order.OrderRef;
+    const OrderRefEntry* entry = FindOrder(order);
+    return entry != nullptr ? entry->ClientOrderRef : order.OrderRef;
 }
 
 // ---------------------------------------------------------------- requests
@@ -287,7 +306,7 @@ void FTDTradeSession::ActOnOrder(const char* data, size_t length) {
     if (PendingActions.size() >= MaxPendingActions) {
         PendingActions.erase(PendingActions.begin());
     }
-    PendingActions[OrderKey(order)] = PendingAction{CurrentReqID, FieldText(field.OrderRef)};
+    PendingActions[order.OrderRef] = PendingAction{CurrentReqID, FieldText(field.OrderRef)};
 }
 
 void FTDTradeSession::Query(uint16_t fid, const char* data, size_t length) {
@@ -453,7 +472,7 @@ void FTDTradeSession::AnswerOrders(const std::vector<TradeApi::Order>& orders) {
     }
     std::vector<OrderField> fields;
     for (const auto& order : orders) {
-        if (OrderRefs.find(OrderKey(order)) == OrderRefs.end()) {
+        if (FindOrder(order) == nullptr) {
             OrderRefEntry entry;
             entry.OrderRef = order.OrderRef;
             entry.ClientOrderRef = order.OrderRef;
@@ -539,21 +558,18 @@ void FTDTradeSession::AnswerAccount(const TradeApi::Account& account) {
 
 void FTDTradeSession::PushRefusal(const TradeApi::Order& order, int errorID) {
     SlimLockGuard guard(Lock);
-    const std::string key = OrderKey(order);
     if (errorID == 0) {
         errorID = LocalRefusalErrorID;
     }
     if (order.ActionType == TradeApi::ActionType::Insert) {
-        const auto entry = OrderRefs.find(key);
-        if (entry != OrderRefs.end()) {
-            RefuseInsert(order, entry->second.ClientOrderRef, entry->second.RequestID, errorID,
-                         order.StatusMsg);
+        if (const OrderRefEntry* entry = FindOrder(order)) {
+            RefuseInsert(order, entry->ClientOrderRef, entry->RequestID, errorID, order.StatusMsg);
         }
         return;
     }
     // A refused cancel or modify goes to the client that asked for it, as the
     // answer to that request.
-    const auto action = PendingActions.find(key);
+    const auto action = PendingActions.find(order.OrderRef);
     if (action == PendingActions.end()) {
         return;
     }
@@ -564,8 +580,8 @@ void FTDTradeSession::PushRefusal(const TradeApi::Order& order, int errorID) {
 
 void FTDTradeSession::PushOrderReturn(const TradeApi::Order& order) {
     SlimLockGuard guard(Lock);
-    const auto entry = OrderRefs.find(OrderKey(order));
-    if (entry == OrderRefs.end()) {
+    const OrderRefEntry* entry = FindOrder(order);
+    if (entry == nullptr) {
         return;
     }
     FTDPackage package;
@@ -573,7 +589,7 @@ void FTDTradeSession::PushOrderReturn(const TradeApi::Order& order) {
     package.TransID = TransId::OrderReturn;
     package.ReqID = 0;
     package.Counter = TakeCounter(PushKey);
-    package.AddRecord(Fid::Order, OrderLayout(), OrderFieldFrom(order, entry->second.ClientOrderRef));
+    package.AddRecord(Fid::Order, OrderLayout(), OrderFieldFrom(order, entry->ClientOrderRef));
     Transmit(package);
 }
 

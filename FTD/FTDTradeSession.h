@@ -63,9 +63,9 @@ public:
     static constexpr size_t MaxPendingExecOrders = 4096;
 
 private:
-    // An order of this client (inserted through this session) or one it saw in
-    // an order query answer, under OrderKey of its front, session and adapter
-    // reference.
+    // An order of this client (inserted through this session), under the
+    // adapter's reference, or one it saw in an order query answer, under
+    // OrderKey of its front, session and reference.
     struct OrderRefEntry {
         std::string OrderRef; // the adapter's
         std::string ClientOrderRef;
@@ -116,6 +116,9 @@ private:
     void RememberOrder(OrderRefEntry entry);
     static std::string OrderKey(int64_t frontID, int64_t sessionID, const std::string& orderRef);
     static std::string OrderKey(const TradeApi::Order& order);
+    static std::string EntryKey(const OrderRefEntry& entry);
+    // The entry of an order this session inserted or saw, or null.
+    const OrderRefEntry* FindOrder(const TradeApi::Order& order) const;
 
     // Five records to a package, counters from the query key; one empty
     // package when there are none.
@@ -138,7 +141,7 @@ private:
     std::unordered_map<std::string, OrderRefEntry> OrderRefs;
     std::deque<std::string> OrderRefsInOrder; // keys of OrderRefs, oldest first
     uint64_t NextSequence = 0;
-    std::unordered_map<std::string, PendingAction> PendingActions;
+    std::unordered_map<std::string, PendingAction> PendingActions; // by the adapter's reference
     std::vector<TradeApi::Order> PendingExecOrders;
     std::vector<TradeApi::Instrument> Instruments;
     std::optional<uint32_t> PendingRequests[Kinds];
