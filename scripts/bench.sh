@@ -20,6 +20,8 @@ for program in bench_utils bench_net bench_ftd bench_tick; do
 done
 "$build/bench_fanout" 20000 2 | grep -v '^\*' > "$results/bench_fanout.txt"
 "$build/bench_roundtrip" 500 | grep -v -e '^\*' -e '^sim:' > "$results/bench_roundtrip.txt"
+"$build/bench_queries" 10 | grep -v -e '^\*' -e '^sim:' > "$results/bench_queries.txt"
+"$build/bench_slowclient" | grep -v '^\*' > "$results/bench_slowclient.txt"
 
 # median <file> <benchmark name>: the median time in ns (Google Benchmark output).
 median() {
@@ -60,3 +62,11 @@ ping=$(awk '/ping-pong/ { print $(NF-2) }' "$results/bench_roundtrip.txt")
 awk -v ping="$ping" '/->/ { n = split($0, f, " "); p50 = f[n-2]; label = $0; sub(/ +[0-9.]+ +[0-9.]+ +[0-9.]+$/, "", label);
       printf "%-46s %12.1f us   %-30s %12.1f  %6.2f\n", "order round trip p50, " (label ~ /downstream/ ? "downstream" : "host"), p50,
              "loopback TCP ping-pong p50", ping, p50 / ping }' "$results/bench_roundtrip.txt"
+awk 'NR > 1 { printf "%-46s %12.2f /s   %-30s %12.2f  %6.2f\n", "downstream queries answered, " $1 " clients", $3,
+                    "front allowance (queries/s)", $5, $3 / $5
+              printf "%-46s %12.2f /s   %-30s %12.2f  %6.2f\n", "queries sent to the front, " $1 " clients", $4,
+                    "front allowance (queries/s)", $5, $4 / $5 }' "$results/bench_queries.txt"
+awk 'NR > 1 { printf "%-46s %12.1f MiB  %-30s %12.1f  %6.2f\n", "RSS once a slow client is cut off (" $1 " t/s)", $6,
+                    "RSS before it came", $4, $6 / $4
+              printf "%-46s %12.1f MiB  %-30s %12.1f  %6.2f\n", "RSS peak while it stalls (lost " $8 ")", $5,
+                    "RSS before it came", $4, $5 / $4 }' "$results/bench_slowclient.txt"
