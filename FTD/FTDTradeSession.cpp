@@ -221,34 +221,32 @@ void FTDTradeSession::AnswerInvestor() {
     Transmit(package);
 }
 
-void FTDTradeSession::RefuseInsert(const TradeApi::Order& order, const std::string& clientOrderRef,
-                                   uint32_t reqID, int errorID, const std::string& message) {
+template <class Record>
+void FTDTradeSession::SendRefusal(uint32_t transID, uint32_t reqID, int errorID, const std::string& message,
+                                  uint16_t fid, const FieldLayout<Record>& layout, const Record& request) {
     RspInfoField info{};
     info.ErrorID = errorID;
     Utils::CopyText(info.ErrorMsg, message);
     FTDPackage package;
     package.Series = Series::Dialogue;
-    package.TransID = TransId::OrderInsertAnswer;
+    package.TransID = transID;
     package.ReqID = reqID;
     package.Counter = TakeCounter(DialogueKey);
     package.AddRecord(Fid::RspInfo, RspInfoLayout(), info);
-    package.AddRecord(Fid::InputOrder, InputOrderLayout(), InputOrderFieldFrom(order, clientOrderRef));
+    package.AddRecord(fid, layout, request);
     Transmit(package);
+}
+
+void FTDTradeSession::RefuseInsert(const TradeApi::Order& order, const std::string& clientOrderRef,
+                                   uint32_t reqID, int errorID, const std::string& message) {
+    SendRefusal(TransId::OrderInsertAnswer, reqID, errorID, message, Fid::InputOrder, InputOrderLayout(),
+                InputOrderFieldFrom(order, clientOrderRef));
 }
 
 void FTDTradeSession::RefuseAction(const InputOrderActionField& field, uint32_t reqID, int errorID,
                                    const std::string& message) {
-    RspInfoField info{};
-    info.ErrorID = errorID;
-    Utils::CopyText(info.ErrorMsg, message);
-    FTDPackage package;
-    package.Series = Series::Dialogue;
-    package.TransID = TransId::OrderActionAnswer;
-    package.ReqID = reqID;
-    package.Counter = TakeCounter(DialogueKey);
-    package.AddRecord(Fid::RspInfo, RspInfoLayout(), info);
-    package.AddRecord(Fid::InputOrderAction, InputOrderActionLayout(), field);
-    Transmit(package);
+    SendRefusal(TransId::OrderActionAnswer, reqID, errorID, message, Fid::InputOrderAction,
+                InputOrderActionLayout(), field);
 }
 
 void FTDTradeSession::InsertOrder(const char* data, size_t length) {

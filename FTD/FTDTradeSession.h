@@ -101,6 +101,10 @@ private:
     void AnswerCommissionRates();
     void SendExecOrders();
     void SendQueryError(Pending pending, uint32_t transID, int errorID, const std::string& message);
+    // The answer of a refused request: its RspInfo, then the request's record.
+    template <class Record>
+    void SendRefusal(uint32_t transID, uint32_t reqID, int errorID, const std::string& message, uint16_t fid,
+                     const FieldLayout<Record>& layout, const Record& request);
     void RefuseInsert(const TradeApi::Order& order, const std::string& clientOrderRef, uint32_t reqID,
                       int errorID, const std::string& message);
     void RefuseAction(const InputOrderActionField& field, uint32_t reqID, int errorID,

@@ -45,5 +45,19 @@ void FillInputOrder(Field& field, const TradeApi::Order& order, const std::strin
     field.UserForceClose = 0;
 }
 
+// A cancel or modify request for the order, under the reference given.
+template <class Field>
+void FillOrderAction(Field& field, const TradeApi::Order& order, const std::string& orderRef) {
+    Utils::CopyText(field.OrderRef, orderRef);
+    field.FrontID = Low32(order.FrontID);
+    field.SessionID = Low32(order.SessionID);
+    Utils::CopyText(field.ExchangeID, order.ExchangeID);
+    Utils::CopyText(field.OrderSysID, order.OrderID);
+    field.ActionFlag = CTPCodes::WriteActionFlag(order.ActionType);
+    field.LimitPrice = order.Price;
+    field.VolumeChange = Low32(order.Volume);
+    Utils::CopyText(field.InstrumentID, order.InstrumentID);
+}
+
 } // namespace FTD
 } // namespace Tesmora

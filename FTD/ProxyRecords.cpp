@@ -223,15 +223,7 @@ InputOrderActionField InputOrderActionFieldFrom(const TradeApi::Order& order,
     InputOrderActionField field{};
     CopyText(field.BrokerID, order.BrokerID);
     CopyText(field.InvestorID, order.InvestorID);
-    CopyText(field.OrderRef, clientOrderRef);
-    field.FrontID = Low32(order.FrontID);
-    field.SessionID = Low32(order.SessionID);
-    CopyText(field.ExchangeID, order.ExchangeID);
-    CopyText(field.OrderSysID, order.OrderID);
-    field.ActionFlag = Codes::WriteActionFlag(order.ActionType);
-    field.LimitPrice = order.Price;
-    field.VolumeChange = Low32(order.Volume);
-    CopyText(field.InstrumentID, order.InstrumentID);
+    FillOrderAction(field, order, clientOrderRef);
     return field;
 }
 

@@ -841,15 +841,7 @@ std::vector<ErrorInfo> CTPTrade::ActOnOrder(const Order& order) {
     CThostFtdcInputOrderActionField request{};
     CopyText(request.BrokerID, credentials.BrokerID);
     CopyText(request.InvestorID, credentials.UserID);
-    CopyText(request.OrderRef, order.OrderRef);
-    request.FrontID = Low32(order.FrontID);
-    request.SessionID = Low32(order.SessionID);
-    CopyText(request.ExchangeID, order.ExchangeID);
-    CopyText(request.OrderSysID, order.OrderID);
-    request.ActionFlag = Codes::WriteActionFlag(order.ActionType);
-    request.LimitPrice = order.Price;
-    request.VolumeChange = Low32(order.Volume);
-    CopyText(request.InstrumentID, order.InstrumentID);
+    FTD::FillOrderAction(request, order, order.OrderRef);
     const int result =
         CallApi([&](CThostFtdcTraderApi& api) { return api.ReqOrderAction(&request, NextRequestID()); });
     if (result != 0) {

@@ -5,6 +5,7 @@
 #include "TradeApi/CTP/CTPTrade.h"
 #include "ctpapi/StandInFixture.h"
 #include "sim/SimFront.h"
+#include "support/OrderFields.h"
 #include "support/RawFtdClient.h"
 #include "support/RecordingListeners.h"
 #include "support/TempFolder.h"
@@ -273,18 +274,7 @@ TEST_F(EndToEnd, DownstreamClientTradesThroughTheProxy) {
     ASSERT_TRUE(spi.WaitForCount("OnRspSettlementInfoConfirm", 1));
 
     auto insert = [&](const char* ref, double price, int requestID) {
-        CThostFtdcInputOrderField order{};
-        Utils::CopyText(order.InstrumentID, "rb2105");
-        Utils::CopyText(order.ExchangeID, "SHFE");
-        Utils::CopyText(order.OrderRef, ref);
-        order.OrderPriceType = THOST_FTDC_OPT_LimitPrice;
-        order.Direction = THOST_FTDC_D_Buy;
-        order.CombOffsetFlag[0] = THOST_FTDC_OF_Open;
-        order.CombHedgeFlag[0] = THOST_FTDC_HF_Speculation;
-        order.LimitPrice = price;
-        order.VolumeTotalOriginal = 1;
-        order.TimeCondition = THOST_FTDC_TC_GFD;
-        order.VolumeCondition = THOST_FTDC_VC_AV;
+        CThostFtdcInputOrderField order = LimitOrderField(ref, THOST_FTDC_D_Buy, price, 1);
         ASSERT_EQ(api->ReqOrderInsert(&order, requestID), 0);
     };
     auto returned = [&](const char* ref, char status, CThostFtdcOrderField* out = nullptr) {

@@ -6,6 +6,7 @@
 #include "TradeApi/CTP/CTPTrade.h"
 #include "ctpapi/StandInFixture.h"
 #include "sim/SimFront.h"
+#include "support/OrderFields.h"
 #include "support/RecordingListeners.h"
 #include "support/RecordingSpi.h"
 #include "support/TempFolder.h"
@@ -42,23 +43,7 @@ public:
 
     // An order of one lot for the instrument, at the price, under the client's reference.
     int Insert(const char* ref, char direction, double price) {
-        CThostFtdcInputOrderField order{};
-        Utils::CopyText(order.BrokerID, "9999");
-        Utils::CopyText(order.InvestorID, "1001");
-        Utils::CopyText(order.InstrumentID, "rb2105");
-        Utils::CopyText(order.ExchangeID, "SHFE");
-        Utils::CopyText(order.OrderRef, ref);
-        order.OrderPriceType = THOST_FTDC_OPT_LimitPrice;
-        order.Direction = direction;
-        order.CombOffsetFlag[0] = THOST_FTDC_OF_Open;
-        order.CombHedgeFlag[0] = THOST_FTDC_HF_Speculation;
-        order.LimitPrice = price;
-        order.VolumeTotalOriginal = 1;
-        order.TimeCondition = THOST_FTDC_TC_GFD;
-        order.VolumeCondition = THOST_FTDC_VC_AV;
-        order.MinVolume = 1;
-        order.ContingentCondition = THOST_FTDC_CC_Immediately;
-        order.ForceCloseReason = THOST_FTDC_FCC_NotForceClose;
+        CThostFtdcInputOrderField order = LimitOrderField(ref, direction, price, 1);
         const int id = ++RequestID;
         return Api->ReqOrderInsert(&order, id) == 0 ? id : -1;
     }
