@@ -1,9 +1,8 @@
 // The whole chain on loopback: host -> adapter -> stand-in CTP API ->
 // simulated front and back, and a downstream CTP program through the proxy.
-#include "TradeApi/CTP/BasePath.h"
 #include "TradeApi/CTP/CTPMarket.h"
 #include "TradeApi/CTP/CTPTrade.h"
-#include "ctpapi/StandInFixture.h"
+#include "e2e/EndToEndFixture.h"
 #include "sim/SimFront.h"
 #include "support/OrderFields.h"
 #include "support/RawFtdClient.h"
@@ -19,78 +18,6 @@ using N = NotifyType;
 using R = NotifyResult;
 
 namespace {
-
-class EndToEnd : public ::testing::Test {
-protected:
-    void SetUp() override {
-        ShortTiming();
-        BasePath::Trade().Set((Folder.Path() + "/").c_str());
-        BasePath::Market().Set((Folder.Path() + "/").c_str());
-        Sim::SimConfig config;
-        config.TradePort = 0;
-        config.MarketPort = 0;
-        config.TickMilliseconds = 50;
-        config.Seed = 11;
-        Front = std::make_unique<Sim::SimFront>(config);
-        ASSERT_TRUE(Front->Start());
-    }
-
-    OpenParams Params(uint16_t port) const {
-        OpenParams params;
-        params.HostAddress = "tcp://127.0.0.1:" + std::to_string(port);
-        params.BrokerID = "9999";
-        params.UserID = "1001";
-        params.Password = "123456";
-        params.IsUTF8 = true;
-        return params;
-    }
-
-    // The same, with the proxy on a loopback port of the system's choosing.
-    OpenParams ProxiedParams(uint16_t port) const {
-        OpenParams params = Params(port);
-        params.Configs["Proxy.IP"] = "127.0.0.1";
-        params.Configs["Proxy.Port"] = "0";
-        return params;
-    }
-
-    // Issues a query until the stand-in API's one-per-second limit lets it
-    // through, and waits for its outcome.
-    bool Query(RecordingTradeListener& listener, int type, const std::function<void()>& issue) {
-        for (int attempt = 0; attempt < 100; ++attempt) {
-            const size_t before = listener.Notifications().size();
-            issue();
-            if (!listener.WaitFor([&] { return NotificationsOf(listener, type, before) > 0; }, 20)) {
-                return false;
-            }
-            const auto notes = listener.Notifications();
-            for (size_t i = before; i < notes.size(); ++i) {
-                if (notes[i].Type != type) {
-                    continue;
-                }
-                if (notes[i].Result == R::Success) {
-                    return true;
-                }
-                if (notes[i].Errors.empty() || notes[i].Errors[0].Code != "ErrTooManyRequests") {
-                    return false;
-                }
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(200)); // the front's own pace
-        }
-        return false;
-    }
-
-    // Caller holds listener.Mutex (inside WaitFor).
-    static size_t NotificationsOf(RecordingTradeListener& listener, int type, size_t from) {
-        size_t count = 0;
-        for (size_t i = from; i < listener.NotifyLogUnlocked().size(); ++i) {
-            count += listener.NotifyLogUnlocked()[i].Type == type;
-        }
-        return count;
-    }
-
-    TempFolder Folder;
-    std::unique_ptr<Sim::SimFront> Front;
-};
 
 Order LimitOrder(const char* instrument, int direction, double price, int64_t volume) {
     Order order;

@@ -1,15 +1,11 @@
 // Many downstream CTP programs on the one session of a gateway: the whole
 // chain on loopback, with the simulated front and the real allowance of one
 // query a second.
-#include "TradeApi/CTP/BasePath.h"
 #include "TradeApi/CTP/CTPMarket.h"
 #include "TradeApi/CTP/CTPTrade.h"
-#include "ctpapi/StandInFixture.h"
-#include "sim/SimFront.h"
+#include "e2e/EndToEndFixture.h"
 #include "support/OrderFields.h"
-#include "support/RecordingListeners.h"
 #include "support/RecordingSpi.h"
-#include "support/TempFolder.h"
 
 #include "ThostFtdcMdApi.h"
 #include "ThostFtdcTraderApi.h"
@@ -78,37 +74,7 @@ bool WaitForAnswer(RecordingTraderSpi& spi, const char* callback, int requestID,
         60);
 }
 
-class ManyPrograms : public ::testing::Test {
-protected:
-    void SetUp() override {
-        ShortTiming();
-        BasePath::Trade().Set((Folder.Path() + "/").c_str());
-        BasePath::Market().Set((Folder.Path() + "/").c_str());
-        Sim::SimConfig config;
-        config.TradePort = 0;
-        config.MarketPort = 0;
-        config.TickMilliseconds = 0;
-        Front = std::make_unique<Sim::SimFront>(config);
-        ASSERT_TRUE(Front->Start());
-    }
-
-    // A session on that port whose proxy listens on a port of the system's
-    // choosing; the flow files of each adapter in a folder of its own.
-    OpenParams ProxiedParams(uint16_t port, const std::string& cacheFolder = "gateway") const {
-        OpenParams params;
-        params.Configs["CacheFolder"] = cacheFolder + std::to_string(port);
-        params.HostAddress = "tcp://127.0.0.1:" + std::to_string(port);
-        params.BrokerID = "9999";
-        params.UserID = "1001";
-        params.Password = "123456";
-        params.Configs["Proxy.IP"] = "127.0.0.1";
-        params.Configs["Proxy.Port"] = "0";
-        return params;
-    }
-
-    TempFolder Folder;
-    std::unique_ptr<Sim::SimFront> Front;
-};
+using ManyPrograms = EndToEnd;
 
 } // namespace
 
@@ -273,12 +239,12 @@ TEST_F(ManyPrograms, ChainedGatewayServesItsProgramsThroughTheFirstGateway) {
     aMarket.SetListener(&aMarketListener);
     bTrade.SetListener(&bTradeListener);
     bMarket.SetListener(&bMarketListener);
-    aTrade.Open(ProxiedParams(Front->TradePort(), "a"));
-    aMarket.Open(ProxiedParams(Front->MarketPort(), "a"));
+    aTrade.Open(ProxiedParams(Front->TradePort()));
+    aMarket.Open(ProxiedParams(Front->MarketPort()));
     ASSERT_TRUE(aTradeListener.WaitForNotification(N::Open, R::Success, 20));
     ASSERT_TRUE(aMarketListener.WaitForNotification(N::Open, R::Success, 20));
-    bTrade.Open(ProxiedParams(aTrade.GetProxyServer()->GetServer()->GetBoundPort(), "b"));
-    bMarket.Open(ProxiedParams(aMarket.GetProxyServer()->GetServer()->GetBoundPort(), "b"));
+    bTrade.Open(ProxiedParams(aTrade.GetProxyServer()->GetServer()->GetBoundPort()));
+    bMarket.Open(ProxiedParams(aMarket.GetProxyServer()->GetServer()->GetBoundPort()));
     ASSERT_TRUE(bTradeListener.WaitForNotification(N::Open, R::Success, 20));
     ASSERT_TRUE(bMarketListener.WaitForNotification(N::Open, R::Success, 20));
 

@@ -8,6 +8,7 @@
 #include "ThostFtdcTraderApi.h"
 #include "Utils/FieldText.h"
 #include "Utils/GbkToUtf8.h"
+#include "support/OrderFields.h"
 
 #include <gtest/gtest.h>
 
@@ -90,23 +91,12 @@ public:
     // A GFD limit order for any-volume with a fresh reference.
     CThostFtdcInputOrderField Order(const char* instrument, char direction, char offset, double price,
                                     int volume) {
-        CThostFtdcInputOrderField order{};
-        Utils::CopyText(order.BrokerID, "9999");
+        CThostFtdcInputOrderField order =
+            LimitOrderField(std::to_string(++OrderRef).c_str(), direction, price, volume);
         Utils::CopyText(order.InvestorID, User);
         Utils::CopyText(order.UserID, User);
         Utils::CopyText(order.InstrumentID, instrument);
-        Utils::CopyText(order.OrderRef, std::to_string(++OrderRef));
-        order.OrderPriceType = THOST_FTDC_OPT_LimitPrice;
-        order.Direction = direction;
         order.CombOffsetFlag[0] = offset;
-        order.CombHedgeFlag[0] = THOST_FTDC_HF_Speculation;
-        order.LimitPrice = price;
-        order.VolumeTotalOriginal = volume;
-        order.TimeCondition = THOST_FTDC_TC_GFD;
-        order.VolumeCondition = THOST_FTDC_VC_AV;
-        order.MinVolume = 1;
-        order.ContingentCondition = THOST_FTDC_CC_Immediately;
-        order.ForceCloseReason = THOST_FTDC_FCC_NotForceClose;
         return order;
     }
 
