@@ -16,12 +16,14 @@ namespace Codes = FTD::CTPCodes;
 
 using FTD::Low32;
 
+// The API first, then the proxy (no downstream request comes after it), then
+// the pacer, whose thread may still be sending on this adapter.
 CTPTrade::~CTPTrade() {
     Allowance.Interrupt();
     ReleaseApi();
+    ProxyServer.reset();
     PacerPointer.store(nullptr);
     PacerOwner.reset();
-    ProxyServer.reset();
 }
 
 const char* CTPTrade::GetVersion(int type) {

@@ -712,3 +712,36 @@ TEST_F(TradeProxy, QueriesThatFailAreAnsweredWithTheirError) {
     EXPECT_EQ(client->Packages[2].Package.ReqID, 13u);
     EXPECT_EQ(WireText(*client->Packages[2].Package.Field(Fid::RspInfo), 4, 81), "ErrNotOpened");
 }
+
+// What one client can make its session hold is bounded: the oldest references
+// and exercise orders go first.
+TEST_F(TradeProxy, ReferencesAndHeldExerciseOrdersAreBounded) {
+    auto client = Connect();
+    Query(*client, TransId::QryOrderRequest, 4, Fid::QryOrder, 1);
+    std::vector<Order> orders;
+    const size_t count = FTDTradeSession::MaxOrderRefs + 10;
+    for (size_t i = 0; i < count; ++i) {
+        orders.push_back(AdapterOrder(std::to_string(100000 + i).c_str(), TradeApi::OrderKind::Exercise));
+    }
+    Proxy.OnQueryOrder(orders);
+    ASSERT_TRUE(client->WaitForPackages(1));
+    Query(*client, TransId::QryExecOrderRequest, 5, Fid::QryExecOrder, 1);
+    const size_t batches = (FTDTradeSession::MaxPendingExecOrders + 4) / 5;
+    ASSERT_TRUE(client->WaitForPackages(1 + batches));
+    size_t held = 0;
+    for (size_t i = 1; i <= batches; ++i) {
+        held += client->Packages[i].Package.Fields.size();
+    }
+    EXPECT_EQ(held, FTDTradeSession::MaxPendingExecOrders);
+    EXPECT_TRUE(client->Packages[batches].Package.IsLast);
+
+    Proxy.OnOrderReturn(AdapterOrder("100000"));                                   // forgotten
+    Proxy.OnOrderReturn(AdapterOrder(std::to_string(100000 + count - 1).c_str())); // kept
+    ASSERT_TRUE(client->WaitForPackages(2 + batches));
+    EXPECT_EQ(WireText(client->Packages.back().Package.Fields[0].second, 55, 13),
+              std::to_string(100000 + count - 1));
+    TradeApi::TradeOrder fill;
+    Proxy.OnTradeReturn(fill);
+    ASSERT_TRUE(client->WaitForPackages(3 + batches));
+    EXPECT_EQ(client->Packages.back().Package.TransID, 0xF002u) << "nothing else came before the marker";
+}
