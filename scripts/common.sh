@@ -20,8 +20,23 @@ wait_for_line() {
   return 1
 }
 
-# A base port from a range nothing else here uses; four ports from it are free
-# in practice.
+# A base port for four listeners, below the kernel's range of ephemeral ports
+# (32768 and up by default), where the many short connections of a test run
+# cannot hold one.
 random_base_port() {
-  echo $(( 42000 + RANDOM % 2000 ))
+  echo $(( 20000 + RANDOM % 9000 ))
+}
+
+# start_simfront BINARY LOG [options...]: starts the simulated front on ports of
+# the system's choosing, in the background (its pid in SIMFRONT_PID), and sets
+# SIMFRONT_TRADE_PORT and SIMFRONT_MARKET_PORT from its start line.
+start_simfront() {
+  local binary="$1" log="$2"
+  shift 2
+  "$binary" --trade-port 0 --market-port 0 "$@" > "$log" 2>&1 &
+  SIMFRONT_PID=$!
+  wait_for_line "$log" "SimFront started" || return 1
+  read -r SIMFRONT_TRADE_PORT SIMFRONT_MARKET_PORT < <(sed -n \
+    's/.*trade port [^ ]*:\([0-9]*\), market port [^ ]*:\([0-9]*\),.*/\1 \2/p' "$log" | head -n 1)
+  [ -n "$SIMFRONT_TRADE_PORT" ] && [ -n "$SIMFRONT_MARKET_PORT" ]
 }

@@ -15,8 +15,6 @@ cmake --build --preset release --target tesmora-simfront tesmora-gateway tesmora
 
 build=build/release
 log=$(mktemp -d)
-base=$(random_base_port)
-trade_front=$base; market_front=$((base + 1)); trade_proxy=$((base + 2)); market_proxy=$((base + 3))
 pids=()
 # Stops the programs in the reverse order of their start: the gateway closes
 # its adapters while the front is still there to answer.
@@ -28,11 +26,12 @@ cleanup() {
 }
 trap cleanup EXIT
 
+start_simfront "$build/sim/tesmora-simfront" "$log/front.log" --tick-ms 200 --seed 7
+pids+=("$SIMFRONT_PID")
+trade_front=$SIMFRONT_TRADE_PORT; market_front=$SIMFRONT_MARKET_PORT
 echo "== simulated front on $trade_front (trade) and $market_front (market data)"
-"$build/sim/tesmora-simfront" --trade-port "$trade_front" --market-port "$market_front" --tick-ms 200 --seed 7 \
-  > "$log/front.log" 2>&1 &
-pids+=($!)
-wait_for_port "$trade_front"
+base=$(random_base_port)
+trade_proxy=$base; market_proxy=$((base + 1))
 
 echo "== gateway: adapters on the front, proxies on $trade_proxy and $market_proxy"
 "$build/apps/tesmora-gateway" --trade-front "tcp://127.0.0.1:$trade_front" --market-front "tcp://127.0.0.1:$market_front" \

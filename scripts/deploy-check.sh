@@ -42,12 +42,11 @@ dynamic=$(readelf -d "$prefix/lib/libtesmora_ctp.so.1")
 grep -q 'Library soname: \[libtesmora_ctp.so.1\]' <<< "$dynamic" || { echo "!! SONAME" >&2; exit 1; }
 grep -q 'Library runpath: \[\$ORIGIN\]' <<< "$dynamic" || { echo "!! RUNPATH" >&2; exit 1; }
 
+start_simfront "$prefix/bin/tesmora-simfront" "$work/front.log" --tick-ms 100
+pids+=("$SIMFRONT_PID")
+trade_front=$SIMFRONT_TRADE_PORT; market_front=$SIMFRONT_MARKET_PORT
 base=$(random_base_port)
-trade_front=$base; market_front=$((base + 1)); trade_proxy=$((base + 2)); market_proxy=$((base + 3))
-"$prefix/bin/tesmora-simfront" --trade-port "$trade_front" --market-port "$market_front" --tick-ms 100 \
-  > "$work/front.log" 2>&1 &
-pids+=($!)
-wait_for_port "$trade_front"
+trade_proxy=$base; market_proxy=$((base + 1))
 
 echo "== consumer through find_package(TesmoraCTP)"
 cmake -S tests/install -B "$work/consumer-cmake" -G Ninja -DCMAKE_PREFIX_PATH="$prefix" > /dev/null
