@@ -102,12 +102,14 @@ struct Result {
     long ProgramAnswers = 0;
     long FrontAnswers = 0;
     long Unanswered = 0;
+    double Seconds = 0; // from the first ask to the last answer
 };
 
 Result Run(uint16_t proxyPort, FrontQueries& front, int programs, std::chrono::seconds duration) {
     std::atomic<long> answers{0}, unanswered{0};
     const long frontBefore = front.Answers.load();
-    const auto end = Clock::now() + duration;
+    const auto start = Clock::now();
+    const auto end = start + duration;
     std::vector<std::thread> threads;
     for (int program = 0; program < programs; ++program) {
         threads.emplace_back([&, program] {
@@ -167,7 +169,8 @@ Result Run(uint16_t proxyPort, FrontQueries& front, int programs, std::chrono::s
     for (std::thread& thread : threads) {
         thread.join();
     }
-    return Result{answers.load(), front.Answers.load() - frontBefore, unanswered.load()};
+    return Result{answers.load(), front.Answers.load() - frontBefore, unanswered.load(),
+                  std::chrono::duration<double>(Clock::now() - start).count()};
 }
 
 } // namespace
@@ -212,9 +215,9 @@ int main(int argc, char** argv) {
                 "allowance/s", "unanswered");
     for (int programs : {1, 8, 32}) {
         const Result result = Run(proxyPort, front, programs, std::chrono::seconds(seconds));
-        std::printf("%-8d %10d %16.2f %16.2f %12.2f %10ld\n", programs, seconds,
-                    double(result.ProgramAnswers) / seconds, double(result.FrontAnswers) / seconds, 1.0,
-                    result.Unanswered);
+        std::printf("%-8d %10.1f %16.2f %16.2f %12.2f %10ld\n", programs, result.Seconds,
+                    double(result.ProgramAnswers) / result.Seconds, double(result.FrontAnswers) / result.Seconds,
+                    1.0, result.Unanswered);
         std::fflush(stdout);
     }
     trade.Close();
