@@ -25,11 +25,19 @@ void FTDMarketSession::SendTickIfSubscribed(const std::string& instrumentID, con
     TransmitBytes(data, length);
 }
 
+void FTDMarketSession::OnReceiveFields(uint16_t series, uint32_t transID, uint32_t reqID, uint32_t counter,
+                                       uint16_t fieldCount) {
+    FTDProxySession::OnReceiveFields(series, transID, reqID, counter, fieldCount);
+    LoginAnswered = false;
+}
+
 void FTDMarketSession::OnFieldData(uint16_t fid, const FTDFieldInfo& info, const char* data, size_t length) {
     TraceField(fid, info);
     if (fid == Fid::SpecificInstrument) {
         AnswerSubscription(data, length);
-    } else if (fid == Fid::ReqUserLogin) {
+    } else if (fid == Fid::ReqUserLogin && !LoginAnswered) {
+        // One answer per package, however many login fields it carries.
+        LoginAnswered = true;
         FTDPackage answer = LoginAnswer(data, length, CurrentReqID, 0);
         TransmitBytes(answer.Output.Data(), answer.Output.Size());
     }

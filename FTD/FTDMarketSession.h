@@ -18,6 +18,8 @@ class FTDMarketSession : public FTDProxySession {
 public:
     FTDMarketSession(IProxiedMarket* market, NetApi::ISession* netSession);
 
+    void OnReceiveFields(uint16_t series, uint32_t transID, uint32_t reqID, uint32_t counter,
+                         uint16_t fieldCount) override;
     void OnFieldData(uint16_t fid, const FTDFieldInfo& info, const char* data, size_t length) override;
     void OnSessionEnd() override;
 
@@ -31,6 +33,8 @@ private:
 
     // Not owned: the proxy's adapter, which outlives its proxy server.
     IProxiedMarket* const Market;
+    // Worker thread only: whether the package being decoded was answered a login.
+    bool LoginAnswered = false;
     // The instruments this client subscribed: written on the worker thread,
     // read by the broadcasts on the adapter's callback thread.
     Utils::SlimLock SubscribedLock;

@@ -70,7 +70,9 @@ TEST_F(MarketProxy, LoginAndSubscriptionsAreAnsweredAtOnce) {
     ReqUserLoginField request{};
     Utils::CopyText(request.BrokerID, "9999");
     Utils::CopyText(request.UserID, "1001");
-    login.AddRecord(Fid::ReqUserLogin, ReqUserLoginLayout(), request);
+    for (int i = 0; i < 3; ++i) { // one package earns one login answer
+        login.AddRecord(Fid::ReqUserLogin, ReqUserLoginLayout(), request);
+    }
     client->Send(login);
     Subscription(*client, TransId::SubscribeRequest, "rb2105", 3);
     Subscription(*client, TransId::UnsubscribeRequest, "rb2105", 4);
