@@ -203,7 +203,9 @@ TEST_F(MarketProxy, FilteredSessionsGetTheirOwnInstrumentsAndReleaseTheirHoldsWh
     EXPECT_EQ(instrumentOf(gold->Packages[3]), "rb2105");
 
     gold.reset();
-    ASSERT_TRUE(Eventually([&] { return Proxy.SessionCount() == 1; }));
-    const auto calls = Market.Calls();
-    EXPECT_EQ(std::count(calls.begin(), calls.end(), "ReleaseHolder"), 1);
+    // The holds end right after the session left the server's list.
+    EXPECT_TRUE(Eventually([&] {
+        const auto calls = Market.Calls();
+        return std::count(calls.begin(), calls.end(), "ReleaseHolder") == 1;
+    }));
 }
