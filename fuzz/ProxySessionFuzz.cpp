@@ -36,14 +36,22 @@ public:
     unsigned Checksum = 0;
 };
 
-class QuietTrade : public TradeApi::ITrade {
+// Accepts every other request and refuses the rest at once, so that both the
+// answers and the refusals are exercised.
+class QuietTrade : public FTD::IProxiedTrade {
 public:
     void Open(const TradeApi::OpenParams&) override {}
     void Close() override {}
-    void OrderAction(TradeApi::Order& order) override {
-        order.OrderRef = std::to_string(++Next);
+    void OrderAction(TradeApi::Order& order) override { ProxyOrderAction(order); }
+    FTD::ProxyRefusal ProxyOrderAction(TradeApi::Order& order) override {
+        if (++Next % 2 == 0) {
+            return FTD::ProxyRefusal{true, "ErrNotOpened"};
+        }
+        order.OrderRef = std::to_string(Next);
         Seen.push_back(order);
+        return {};
     }
+    bool ProxyQuery(FTD::QueryKind, const TradeApi::QueryParams&) override { return ++Next % 2 == 0; }
     void QueryOrder(const TradeApi::QueryParams&) override {}
     void QueryTrade(const TradeApi::QueryParams&) override {}
     void QueryInstrument(const TradeApi::QueryParams&) override {}
@@ -58,12 +66,15 @@ public:
     TradeApi::OpenParams Params;
 };
 
-class QuietMarket : public TradeApi::IMarket {
+class QuietMarket : public FTD::IProxiedMarket {
 public:
     void Open(const TradeApi::OpenParams&) override {}
     void Close() override {}
     void Subscribe(const TradeApi::QueryParams&) override {}
     void Unsubscribe(const TradeApi::QueryParams&) override {}
+    void ProxySubscribe(const TradeApi::QueryParams&, FTD::SubscriptionHolder) override {}
+    void ProxyUnsubscribe(const TradeApi::QueryParams&, FTD::SubscriptionHolder) override {}
+    void ReleaseHolder(FTD::SubscriptionHolder) override {}
     bool IsOpened() override { return true; }
     void SetListener(TradeApi::MarketListener*) override {}
     const TradeApi::OpenParams& GetOpenParams() override { return Params; }
@@ -124,12 +135,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             tradeSession.AnswerOrders(orders);
             for (const auto& order : trade.Seen) {
                 tradeSession.PushOrderReturn(order);
-                tradeSession.PushRefusal(order);
+                tradeSession.PushRefusal(order, input.ConsumeIntegral<int>());
             }
             TradeApi::Instrument instrument;
             instrument.InstrumentID = input.ConsumeRandomLengthString(40);
             instrument.VolumeMultiple = input.ConsumeFloatingPoint<double>();
-            tradeSession.AnswerInstruments({instrument});
+            tradeSession.AnswerInstruments({instrument}, input.ConsumeBool() ? instrument.InstrumentID : "");
+            tradeSession.AnswerQueryError(FTD::QueryKind(input.ConsumeIntegralInRange<int>(0, 4)), "",
+                                          input.ConsumeIntegral<int>(), input.ConsumeRandomLengthString(100));
             TradeApi::Tick tick;
             tick.UpdateTime = input.ConsumeRandomLengthString(16);
             tick.InstrumentID = input.ConsumeRandomLengthString(40);
@@ -139,7 +152,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             push.AddRecord(FTD::Fid::DepthMarketData, FTD::DepthMarketDataLayout(),
                            FTD::DepthMarketDataFieldFrom(tick));
             if (push.Encode(true)) {
-                marketSession.SendTick(push.Output.Data(), push.Output.Size());
+                if (input.ConsumeBool()) {
+                    marketSession.SendTick(push.Output.Data(), push.Output.Size());
+                } else {
+                    marketSession.SendTickIfSubscribed(tick.InstrumentID, push.Output.Data(),
+                                                       push.Output.Size());
+                }
             }
         }
     }
