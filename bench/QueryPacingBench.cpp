@@ -5,6 +5,7 @@
 // program queries their answers served.
 //
 // Usage: bench_queries [seconds per run]   (default 10)
+#include "BenchSetup.h"
 #include "TradeApi/CTP/BasePath.h"
 #include "TradeApi/CTP/CTPTrade.h"
 #include "Utils/FieldText.h"
@@ -78,8 +79,8 @@ public:
     void OnNotify(const TradeApi::NotifyParams& params) override {
         using N = TradeApi::NotifyType;
         if (params.Result == TradeApi::NotifyResult::Success &&
-            (params.Type == N::QueryOrder || params.Type == N::QueryTrade || params.Type == N::QueryPosition ||
-             params.Type == N::QueryAccount)) {
+            (params.Type == N::QueryOrder || params.Type == N::QueryTrade ||
+             params.Type == N::QueryPosition || params.Type == N::QueryAccount)) {
             Answers.fetch_add(1);
         }
         if (params.Type == N::Open && params.Result == TradeApi::NotifyResult::Success) {
@@ -121,7 +122,8 @@ Result Run(uint16_t proxyPort, FrontQueries& front, int programs, std::chrono::s
             api->RegisterFront(&address[0]);
             const auto deadline = Clock::now() + std::chrono::seconds(60);
             CThostFtdcReqUserLoginField login{};
-            if (!spi.WaitFor(-1, deadline) || api->ReqUserLogin(&login, 1) != 0 || !spi.WaitFor(1, deadline)) {
+            if (!spi.WaitFor(-1, deadline) || api->ReqUserLogin(&login, 1) != 0 ||
+                !spi.WaitFor(1, deadline)) {
                 unanswered.fetch_add(1);
                 api->Release();
                 return;
@@ -181,11 +183,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: %s [seconds per run]\n", argv[0]);
         return 2;
     }
-    Sim::SimConfig config;
-    config.TradePort = 0;
-    config.MarketPort = 0;
-    config.TickMilliseconds = 0;
-    Sim::SimFront simFront(config);
+    Sim::SimFront simFront(Bench::QuietFrontConfig());
     if (!simFront.Start()) {
         std::fprintf(stderr, "the simulated front did not start\n");
         return 1;
@@ -194,15 +192,7 @@ int main(int argc, char** argv) {
     FrontQueries front;
     TradeApi::CTPTrade trade;
     trade.SetListener(&front);
-    TradeApi::OpenParams params;
-    params.HostAddress = "tcp://127.0.0.1:" + std::to_string(simFront.TradePort());
-    params.BrokerID = "9999";
-    params.UserID = "1001";
-    params.Password = "123456";
-    params.Configs["Proxy.IP"] = "127.0.0.1";
-    params.Configs["Proxy.Port"] = "0";
-    params.Configs["CacheFolder"] = "bench_queries";
-    trade.Open(params);
+    trade.Open(Bench::ProxiedParams(simFront.TradePort(), "bench_queries"));
     for (int i = 0; i < 600 && !front.Opened.load(); ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
@@ -216,8 +206,8 @@ int main(int argc, char** argv) {
     for (int programs : {1, 8, 32}) {
         const Result result = Run(proxyPort, front, programs, std::chrono::seconds(seconds));
         std::printf("%-8d %10.1f %16.2f %16.2f %12.2f %10ld\n", programs, result.Seconds,
-                    double(result.ProgramAnswers) / result.Seconds, double(result.FrontAnswers) / result.Seconds,
-                    1.0, result.Unanswered);
+                    double(result.ProgramAnswers) / result.Seconds,
+                    double(result.FrontAnswers) / result.Seconds, 1.0, result.Unanswered);
         std::fflush(stdout);
     }
     trade.Close();

@@ -5,6 +5,7 @@
 // far below the market, so every return is the front's acceptance.
 //
 // Usage: bench_roundtrip [orders]   (default 500)
+#include "BenchSetup.h"
 #include "TradeApi/CTP/BasePath.h"
 #include "TradeApi/CTP/CTPTrade.h"
 #include "Utils/FieldText.h"
@@ -166,10 +167,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: %s [orders]\n", argv[0]);
         return 2;
     }
-    Sim::SimConfig config;
-    config.TradePort = 0;
-    config.MarketPort = 0;
-    config.TickMilliseconds = 0;
+    Sim::SimConfig config = Bench::QuietFrontConfig();
     config.Accounts = {{"9999", "1001", "123456", 1e12}};
     Sim::SimFront front(config);
     if (!front.Start()) {
@@ -186,15 +184,7 @@ int main(int argc, char** argv) {
     ReturnWaiter waiter;
     TradeApi::CTPTrade trade;
     trade.SetListener(&waiter);
-    TradeApi::OpenParams params;
-    params.HostAddress = "tcp://127.0.0.1:" + std::to_string(front.TradePort());
-    params.BrokerID = "9999";
-    params.UserID = "1001";
-    params.Password = "123456";
-    params.Configs["CacheFolder"] = "bench_roundtrip";
-    params.Configs["Proxy.IP"] = "127.0.0.1";
-    params.Configs["Proxy.Port"] = "0";
-    trade.Open(params);
+    trade.Open(Bench::ProxiedParams(front.TradePort(), "bench_roundtrip"));
     if (!waiter.WaitFor([&] { return waiter.Opened; })) {
         std::fprintf(stderr, "the adapter did not open\n");
         return 1;

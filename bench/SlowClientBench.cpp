@@ -6,6 +6,7 @@
 // the reading client lost (none, when all is well).
 //
 // Usage: bench_slowclient [ticks-per-second] [seconds of stalling at most]   (default 5000 and 60)
+#include "BenchSetup.h"
 #include "FTD/FTDParser.h"
 #include "TradeApi/CTP/BasePath.h"
 #include "TradeApi/CTP/CTPMarket.h"
@@ -61,14 +62,8 @@ int main(int argc, char** argv) {
     }
     TradeApi::BasePath::Market().Set("/tmp/");
     TradeApi::CTPMarket market;
-    TradeApi::OpenParams params;
-    params.HostAddress = "tcp://127.0.0.1:1"; // no front: the ticks are injected at the callback
-    params.BrokerID = "9999";
-    params.UserID = "1001";
-    params.Password = "123456";
-    params.Configs["Proxy.IP"] = "127.0.0.1";
-    params.Configs["Proxy.Port"] = "0";
-    params.Configs["CacheFolder"] = "bench_slowclient";
+    // No front on port 1: the ticks are injected at the callback.
+    TradeApi::OpenParams params = Bench::ProxiedParams(1, "bench_slowclient");
     // The reading client sends no keep-alives: it must not be taken for a silent one.
     params.Configs["Proxy.IdleSeconds"] = "0";
     market.Open(params);
@@ -150,7 +145,7 @@ int main(int argc, char** argv) {
 
     std::printf("%-10s %10s %12s %12s %12s %8s %12s %10s\n", "ticks/s", "cut off", "after (s)", "RSS before",
                 "RSS peak", "RSS after", "after/before", "lost");
-    std::printf("%-10d %10s %12.2f %12.1f %12.1f %8.1f %12.3f %10ld\n", rate, cut ? "yes" : "no", cutAfter, before,
-                peak, after, after / before, sent.load() - reader.Ticks);
+    std::printf("%-10d %10s %12.2f %12.1f %12.1f %8.1f %12.3f %10ld\n", rate, cut ? "yes" : "no", cutAfter,
+                before, peak, after, after / before, sent.load() - reader.Ticks);
     return cut ? 0 : 1;
 }
