@@ -26,7 +26,8 @@ public:
 
     // Start an outgoing connection. The default does nothing and returns false.
     virtual bool Connect(const std::string& host, int port);
-    // Shut the connection down; the single close notification follows. Any thread.
+    // Shut the connection down; the single close notification follows. What is
+    // still queued, and whatever is sent afterwards, is dropped. Any thread.
     virtual void Close() = 0;
     virtual void GetRemoteEndpoint(std::string& address, unsigned short& port) = 0;
     virtual int GetBufferSize() = 0;
@@ -38,7 +39,9 @@ public:
     // the bytes of one call arrive whole and never interleaved with another's.
     virtual void Send(const unsigned char* data, size_t length) = 0;
 
-    // Notifications: each calls its handler when one is set.
+    // Notifications: each calls its handler when one is set. A receive, sent or
+    // connect handler that throws ends the session: the error (ECONNABORTED),
+    // then the close.
     virtual void OnError(int code, const std::string& message);
     virtual void OnReceive(const unsigned char* data, size_t length);
     virtual void OnConnect(bool connected, const std::string& host, unsigned short port);

@@ -1,5 +1,6 @@
 #include "NetApi/TCPServer.h"
 
+#include "NetApi/HandlerCall.h"
 #include "NetApi/IFinalizable.h"
 #include "NetApi/LeastLoaded.h"
 #include "NetApi/TCPSession.h"
@@ -8,6 +9,7 @@
 #include <asio/error.hpp>
 #include <asio/post.hpp>
 
+#include <cerrno>
 #include <cstdio>
 #include <limits>
 
@@ -53,6 +55,7 @@ bool TCPServer::Start() {
     asio::detail::throw_error(error, "listen");
     BoundPort = acceptor->local_endpoint(ignored).port();
 
+    RetryTimer = std::make_unique<asio::steady_timer>(*context);
     AcceptContext = std::move(context);
     Acceptor = std::move(acceptor);
     StartPool(ThreadCount > 0 ? ThreadCount : 1);
@@ -87,25 +90,59 @@ void TCPServer::DoAccept() {
 
 void TCPServer::HandleAccept(ThreadData* worker, const std::shared_ptr<asio::ip::tcp::socket>& socket,
                              const std::error_code& error) {
+    // Stop closed the acceptor: a connection that came in meanwhile, and the
+    // cancellation, are news to nobody.
+    if (!Acceptor->is_open()) {
+        std::error_code ignored;
+        socket->close(ignored);
+        return;
+    }
     if (error) {
         if (error != asio::error::operation_aborted) {
-            OnError(error.value(), "TCPServer HandleAccept Error: " + error.message());
+            CallLastHandler(
+                [&] { OnError(error.value(), "TCPServer HandleAccept Error: " + error.message()); });
+            // Such a failure (no descriptor left, say) may repeat at once: accept
+            // again a little later rather than spin, and never give up.
+            RetryTimer->expires_after(AcceptRetryDelay);
+            RetryTimer->async_wait([this](const std::error_code& cancelled) {
+                if (!cancelled && Acceptor->is_open()) {
+                    DoAccept();
+                }
+            });
         }
         return;
     }
-    worker->SessionCount.fetch_add(1);
-    std::shared_ptr<ISession> session = CreateSession();
-    AddToRegistry(session);
-    if (auto* tcp = dynamic_cast<TCPSession*>(session.get())) {
-        tcp->SetSendQueueLimit(SendQueueLimit);
-        tcp->SetIdleTimeout(IdleTimeout);
-        tcp->Attach(worker, std::move(*socket));
-        tcp->MarkConnected();
+    std::shared_ptr<ISession> session;
+    std::string failure;
+    const bool accepted = CallHandler(
+        [&] {
+            session = CreateSession();
+            AddToRegistry(session);
+            if (auto* tcp = dynamic_cast<TCPSession*>(session.get())) {
+                worker->SessionCount.fetch_add(1);
+                tcp->SetSendQueueLimit(SendQueueLimit);
+                tcp->SetIdleTimeout(IdleTimeout);
+                tcp->Attach(worker, std::move(*socket));
+                tcp->MarkConnected();
+            }
+            std::shared_ptr<ISession> handed = session; // the handler may reset its copy
+            OnAccept(handed);
+        },
+        failure);
+    if (accepted) {
+        // The socket belongs to the worker: its first read starts there, so it
+        // cannot race a Close that OnAccept (or anyone since) has already handed
+        // to the worker.
+        asio::post(worker->IoContext, [session] { session->Read(); });
+    } else {
+        CallLastHandler([&] { OnError(ECONNABORTED, "TCPServer SessionHandler Error: " + failure); });
+        if (auto tcp = std::dynamic_pointer_cast<TCPSession>(session)) {
+            asio::post(worker->IoContext,
+                       [tcp, failure] { tcp->Abort(ECONNABORTED, "TCPSession Handler Error: " + failure); });
+        } else if (session) {
+            session->Close();
+        }
     }
-    OnAccept(session);
-    // The socket belongs to the worker: its first read starts there, so it cannot
-    // race a Close that OnAccept (or anyone since) has already handed to the worker.
-    asio::post(worker->IoContext, [session] { session->Read(); });
     DoAccept();
 }
 
@@ -169,11 +206,14 @@ void TCPServer::Stop() {
         std::error_code ignored;
         Acceptor->cancel(ignored);
         Acceptor->close(ignored);
+        RetryTimer->cancel();
     });
+    OnStopRequested();
     if (AcceptThread.joinable()) {
         AcceptThread.join();
     }
     Acceptor.reset();
+    RetryTimer.reset();
     AcceptContext.reset();
     StopPool();
     BoundPort = 0;

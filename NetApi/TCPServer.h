@@ -5,6 +5,7 @@
 
 #include <asio/io_context.hpp>
 #include <asio/ip/tcp.hpp>
+#include <asio/steady_timer.hpp>
 
 #include <chrono>
 #include <memory>
@@ -19,10 +20,13 @@ namespace NetApi {
 // A TCP listener: accepts on its own thread and spreads the sessions over a
 // pool of worker threads, each with its own I/O context, choosing the least
 // loaded worker. Start and Stop run on one controlling thread; the handlers run
-// on the accept thread (SessionHandler, ErrorHandler) and the workers.
+// on the accept thread (SessionHandler, ErrorHandler) and the workers. A
+// SessionHandler that throws costs that one connection (it is reported and
+// closed), never the listener.
 class TCPServer : public IServer {
 public:
     static constexpr size_t DefaultPurgeInterval = 100;
+    static constexpr std::chrono::milliseconds AcceptRetryDelay{100};
 
     TCPServer() = default;
     // Stops the server; every thread is joined by the time it returns.
@@ -47,6 +51,11 @@ public:
     // The port actually bound (useful when Port is 0); 0 when not started.
     uint16_t GetBoundPort() const { return BoundPort; }
 
+protected:
+    // Stop has asked the accept thread to close the acceptor and is about to
+    // wait for it: a seam for tests of what completes in between.
+    virtual void OnStopRequested() {}
+
 private:
     void Run();
     void DoAccept();
@@ -64,6 +73,7 @@ private:
     std::thread AcceptThread;
     std::unique_ptr<asio::io_context> AcceptContext;   // runs only the acceptor
     std::unique_ptr<asio::ip::tcp::acceptor> Acceptor; // accept thread while it runs
+    std::unique_ptr<asio::steady_timer> RetryTimer;    // accept thread while it runs
 
     // Replaced only by Start; kept after Stop until the next Start or destruction.
     std::vector<std::unique_ptr<ThreadData>> Workers;

@@ -1,9 +1,9 @@
 #include "NetApi/TCPSession.h"
 
+#include "NetApi/HandlerCall.h"
 #include "NetApi/ThreadData.h"
 
 #include <asio/connect.hpp>
-#include <asio/dispatch.hpp>
 #include <asio/post.hpp>
 
 #include <cerrno>
@@ -19,6 +19,15 @@ namespace {
 constexpr size_t MaxBlocksPerWrite = 64;
 
 } // namespace
+
+template <class Handler> bool TCPSession::PostToWorker(Handler&& handler) {
+    std::lock_guard<std::mutex> guard(PostMutex);
+    if (Detached || Context == nullptr) {
+        return false;
+    }
+    asio::post(*Context, std::forward<Handler>(handler));
+    return true;
+}
 
 TCPSession::~TCPSession() {
     if (ThreadData* worker = Worker.load()) {
@@ -64,8 +73,9 @@ bool TCPSession::Connect(const std::string& host, int port) {
 
 void TCPSession::HandleConnect(const std::string& host, unsigned short port, const std::error_code& error) {
     if (error) {
-        OnConnect(false, host, port);
-        OnError(error.value(), "TCPSession HandleConnect Error: " + error.message());
+        CallLastHandler([&] { OnConnect(false, host, port); });
+        CallLastHandler(
+            [&] { OnError(error.value(), "TCPSession HandleConnect Error: " + error.message()); });
         return;
     }
     {
@@ -81,17 +91,57 @@ void TCPSession::HandleConnect(const std::string& host, unsigned short port, con
         SendShut = false;
     }
     Connected.store(true);
-    OnConnect(true, host, port);
+    std::string failure;
+    if (!CallHandler([&] { OnConnect(true, host, port); }, failure)) {
+        AbortAfterHandlerFailure(failure);
+        return;
+    }
     Read();
 }
 
 void TCPSession::Close() {
-    if (!Connected.load() || Context == nullptr) {
+    if (!Connected.load()) {
         return;
     }
+    ShutSending();
     // Socket operations stay on the worker; from the worker itself this runs inline.
-    auto self = Self();
-    asio::dispatch(*Context, [self] { self->ShutdownSocket(); });
+    {
+        std::lock_guard<std::mutex> guard(PostMutex);
+        if (Detached || Context == nullptr) {
+            return;
+        }
+        if (!Context->get_executor().running_in_this_thread()) {
+            auto self = Self();
+            asio::post(*Context, [self] { self->ShutdownSocket(); });
+            return;
+        }
+    }
+    ShutdownSocket();
+}
+
+size_t TCPSession::GetQueuedBytes() {
+    std::lock_guard<std::mutex> guard(SendMutex);
+    return UnsentBytes;
+}
+
+void TCPSession::ShutSending() {
+    std::lock_guard<std::mutex> guard(SendMutex);
+    SendShut = true;
+    UnsentBytes -= Pending.Bytes();
+    Pending.Clear();
+}
+
+void TCPSession::Abort(int code, const std::string& message) {
+    CallLastHandler([&] { OnError(code, message); });
+    ShutSending();
+    ShutdownSocket();
+    if (Connected.exchange(false)) {
+        CallLastHandler([&] { OnClose(); });
+    }
+}
+
+void TCPSession::AbortAfterHandlerFailure(const std::string& failure) {
+    Abort(ECONNABORTED, "TCPSession Handler Error: " + failure);
 }
 
 void TCPSession::PublishDescriptor() {
@@ -165,25 +215,38 @@ void TCPSession::HandleIdleTimer(const std::error_code& error) {
         ArmIdleTimer(timeout - silent);
         return;
     }
-    OnError(ETIMEDOUT,
-            "TCPSession Idle Error: nothing received for " + std::to_string(timeout.count()) + " ms");
+    CallLastHandler([&] {
+        OnError(ETIMEDOUT,
+                "TCPSession Idle Error: nothing received for " + std::to_string(timeout.count()) + " ms");
+    });
+    ShutSending();
     ShutdownSocket();
 }
 
 void TCPSession::HandleRead(const std::error_code& error, size_t bytes) {
     if (!error) {
         LastReceive = std::chrono::steady_clock::now();
-        if (Filter) {
-            Filter->FilterReceive(ReceiveBuffer.get(), bytes, this);
-        } else {
-            OnReceive(ReceiveBuffer.get(), bytes);
+        std::string failure;
+        const bool handled = CallHandler(
+            [&] {
+                if (Filter) {
+                    Filter->FilterReceive(ReceiveBuffer.get(), bytes, this);
+                } else {
+                    OnReceive(ReceiveBuffer.get(), bytes);
+                }
+            },
+            failure);
+        if (!handled) {
+            AbortAfterHandlerFailure(failure);
+            return;
         }
         Read();
         return;
     }
+    ShutSending();
     ShutdownSocket();
     if (Connected.exchange(false)) {
-        OnClose();
+        CallLastHandler([&] { OnClose(); });
     }
 }
 
@@ -224,24 +287,23 @@ void TCPSession::Send(const unsigned char* data, size_t length) {
     }
     auto self = Self();
     if (written > 0 && SentHandler) {
-        asio::post(*Context, [self, written] { self->OnSent(written); });
+        PostToWorker([self, written] {
+            std::string failure;
+            if (!CallHandler([&] { self->OnSent(written); }, failure)) {
+                self->AbortAfterHandlerFailure(failure);
+            }
+        });
     }
     if (overflow) {
-        asio::post(*Context, [self] {
-            self->DropSendQueue();
-            self->OnError(ENOBUFS, "TCPSession Send Error: send queue limit exceeded");
+        PostToWorker([self] {
+            self->ShutSending();
+            CallLastHandler(
+                [&] { self->OnError(ENOBUFS, "TCPSession Send Error: send queue limit exceeded"); });
             self->ShutdownSocket();
         });
     } else if (startWriting) {
-        asio::post(*Context, [self] { self->WriteNext(); });
+        PostToWorker([self] { self->WriteNext(); });
     }
-}
-
-// Leaves the bytes of a write under way counted until it completes.
-void TCPSession::DropSendQueue() {
-    std::lock_guard<std::mutex> guard(SendMutex);
-    UnsentBytes -= Pending.Bytes();
-    Pending.Clear();
 }
 
 void TCPSession::WriteNext() {
@@ -283,7 +345,8 @@ void TCPSession::HandleWrite(const std::error_code& error, size_t bytes) {
         }
         // A write cut off by our own Close (or the queue bound) is no failure to report.
         if (error != asio::error::operation_aborted && Socket && Socket->is_open()) {
-            OnError(error.value(), "TCPSession HandleWrite Error: " + error.message());
+            CallLastHandler(
+                [&] { OnError(error.value(), "TCPSession HandleWrite Error: " + error.message()); });
         }
         return;
     }
@@ -303,7 +366,16 @@ void TCPSession::HandleWrite(const std::error_code& error, size_t bytes) {
             InFlightOffset = 0;
         }
     }
-    OnSent(written);
+    std::string failure;
+    if (!CallHandler([&] { OnSent(written); }, failure)) {
+        InFlight.clear();
+        {
+            std::lock_guard<std::mutex> guard(SendMutex);
+            Writing = false;
+        }
+        AbortAfterHandlerFailure(failure);
+        return;
+    }
     if (!Socket->is_open()) {
         InFlight.clear();
         std::lock_guard<std::mutex> guard(SendMutex);
@@ -316,6 +388,10 @@ void TCPSession::HandleWrite(const std::error_code& error, size_t bytes) {
 }
 
 void TCPSession::Finalize() {
+    {
+        std::lock_guard<std::mutex> guard(PostMutex);
+        Detached = true;
+    }
     {
         std::lock_guard<std::mutex> guard(SendMutex);
         Descriptor = -1;
@@ -337,7 +413,7 @@ void TCPSession::Finalize() {
         SendShut = true;
     }
     if (Connected.exchange(false)) {
-        OnClose();
+        CallLastHandler([&] { OnClose(); });
     }
 }
 

@@ -64,6 +64,11 @@ public:
     // leaves them off, so that the workers batch what piles up into few writes.
     void SetDirectSend(bool direct) { DirectSend.store(direct); }
     bool IsConnected() const { return Connected.load(); }
+    // Bytes queued and not yet taken by the kernel; any thread.
+    size_t GetQueuedBytes();
+    // Ends the session as a failure: the error, then the one close
+    // notification. Worker thread only.
+    void Abort(int code, const std::string& message);
 
 private:
     std::shared_ptr<TCPSession> Self() { return std::static_pointer_cast<TCPSession>(shared_from_this()); }
@@ -73,8 +78,14 @@ private:
     void WriteInFlight();
     void HandleWrite(const std::error_code& error, size_t bytes);
     void ShutdownSocket();
+    // Drops what is queued and refuses what comes after; any thread.
+    void ShutSending();
+    // A handler threw: the stream is in an unknown state, so it ends.
+    void AbortAfterHandlerFailure(const std::string& failure);
+    // Posts to the worker unless Finalize has detached the session from it
+    // (its context may be destroyed); any thread.
+    template <class Handler> bool PostToWorker(Handler&& handler);
     void PublishDescriptor();
-    void DropSendQueue();
     void ArmIdleTimer(std::chrono::steady_clock::duration wait);
     void HandleIdleTimer(const std::error_code& error);
 
@@ -91,6 +102,11 @@ private:
     std::chrono::steady_clock::time_point LastReceive;
     // Set once by Attach or PrepareConnect, before the session is shared.
     asio::io_context* Context = nullptr;
+    // Set by Finalize, after which nothing is posted to Context: a server's
+    // destruction may destroy it while senders on other threads still hold
+    // the session.
+    std::mutex PostMutex;
+    bool Detached = false; // guarded by PostMutex
     // Set by Attach; cleared by Finalize; read by the destructor on any thread.
     std::atomic<ThreadData*> Worker{nullptr};
     std::atomic<int> BufferSize{DefaultBufferSize};
@@ -106,7 +122,7 @@ private:
     SendBuffer Pending;     // guarded by SendMutex
     size_t UnsentBytes = 0; // pending and in flight; guarded by SendMutex
     bool Writing = false;   // a write is posted or under way; guarded by SendMutex
-    bool SendShut = false;  // overflow, write failure or final release; guarded by SendMutex
+    bool SendShut = false;  // overflow, write failure, Close or final release; guarded by SendMutex
     // The socket's descriptor for writes straight from a sender's thread; -1
     // before connecting and from the moment the socket starts closing. Guarded by SendMutex.
     int Descriptor = -1;
