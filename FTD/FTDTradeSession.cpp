@@ -96,13 +96,12 @@ const FTDTradeSession::OrderRefEntry* FTDTradeSession::ResolveOrderRef(const std
 
 uint32_t FTDTradeSession::TakeCounter(uint32_t key) {
     SlimLockGuard guard(CounterLock);
-    int32_t& next = SequenceCounters[key];
-    return static_cast<uint32_t>(next++);
+    return SequenceCounters[key]++;
 }
 
 void FTDTradeSession::SetCounter(uint32_t key, int32_t value) {
     SlimLockGuard guard(CounterLock);
-    SequenceCounters[key] = value;
+    SequenceCounters[key] = static_cast<uint32_t>(value);
 }
 
 std::string FTDTradeSession::ClientOrderRef(const TradeApi::Order& order) const {

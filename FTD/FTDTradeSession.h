@@ -153,9 +153,11 @@ private:
     std::string LoginBrokerID;
     std::string LoginUserID;
 
-    // Next counter value per series key (absent keys count from 0); guarded by CounterLock.
+    // Next counter value per series key (absent keys count from 0); guarded by
+    // CounterLock. The wire field is 32 bits unsigned: past its maximum a
+    // series starts again from 0.
     Utils::SlimLock CounterLock;
-    std::unordered_map<uint32_t, int32_t> SequenceCounters;
+    std::unordered_map<uint32_t, uint32_t> SequenceCounters;
 };
 
 } // namespace FTD

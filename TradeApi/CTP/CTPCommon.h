@@ -1,7 +1,9 @@
 #pragma once
 
+#include "TradeApi/CTP/ApiSlot.h"
 #include "TradeApi/CTP/Boundary.h"
 #include "TradeApi/CTP/FlowFolder.h"
+#include "TradeApi/CTP/ListenerGate.h"
 #include "TradeApi/CTP/ProxyEndpoint.h"
 #include "TradeApi/ConfigKeys.h"
 #include "TradeApi/ErrorCodes.h"
@@ -16,11 +18,13 @@
 
 #include <atomic>
 #include <chrono>
+#include <climits>
 #include <cstdio>
 #include <memory>
 #include <mutex>
-#include <shared_mutex>
 #include <string>
+#include <thread>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -45,7 +49,9 @@ struct Credentials {
 //
 // Threads: interface operations run on the host's threads and on the proxy's
 // network threads; callbacks run on the CTP API's one callback thread. No lock
-// of this class is held while the listener is called.
+// of this class is held while the listener, the proxy or the API is called,
+// except that Open and Close hold LifecycleMutex while they create, start and
+// take out the API (none of which calls back on the calling thread).
 template <class ApiT, class SpiT, class ListenerT> class CTPCommon : public SpiT {
 public:
     CTPCommon() = default;
@@ -83,9 +89,8 @@ public:
             FrontID.store(field->FrontID);
             SessionID.store(field->SessionID);
             MaxOrderRef.store(TextToInt(FieldText(field->MaxOrderRef)));
-            {
-                std::lock_guard<std::mutex> guard(ParamsMutex);
-                auto& configs = Params.Configs;
+            EditParams([&](OpenParams& params) {
+                auto& configs = params.Configs;
                 configs[ConfigKey::TradingDay] = FieldText(field->TradingDay);
                 configs[ConfigKey::LoginTime] = FieldText(field->LoginTime);
                 configs[ConfigKey::SystemName] = FieldText(field->SystemName);
@@ -94,7 +99,7 @@ public:
                 configs[ConfigKey::CZCETime] = FieldText(field->CZCETime);
                 configs[ConfigKey::FFEXTime] = FieldText(field->FFEXTime);
                 configs[ConfigKey::INETime] = FieldText(field->INETime);
-            }
+            });
             Notify(NotifyType::Login, NotifyResult::Success);
             AfterLogin();
         });
@@ -119,6 +124,23 @@ public:
 protected:
     virtual ~CTPCommon() { ReleaseApi(); }
 
+    // A notification decided under LifecycleMutex, sent once it is released.
+    struct Notice {
+        int Type;
+        int Result;
+        std::vector<ErrorInfo> Errors;
+    };
+    using Notices = std::vector<Notice>;
+    void Send(Notices& notices) {
+        for (Notice& notice : notices) {
+            Notify(notice.Type, notice.Result, std::move(notice.Errors));
+        }
+        notices.clear();
+    }
+    static Notice LocalFailure(int type, const char* code) {
+        return Notice{type, NotifyResult::Failed, {LocalError(code)}};
+    }
+
     // ---- Hooks the adapters provide.
 
     virtual ApiT* CreateApi(const std::string& flowFolder) = 0;
@@ -128,7 +150,7 @@ protected:
     virtual std::string ConvertText(const char* text) {
         return Utf8.load() ? Utils::GbkToUtf8(text) : std::string(text);
     }
-    virtual void SubscribeTopics() {}
+    virtual void SubscribeTopics(ApiT&) {}
     // The front connection dropped; on the CTP callback thread.
     virtual void OnConnectionLost() {}
 
@@ -136,12 +158,10 @@ protected:
 
     // Sends one notification to the listener, if one is set. Any thread.
     void Notify(int type, int result, std::vector<ErrorInfo> errors = {}) {
-        ListenerT* listener = Listener.load();
-        if (listener == nullptr) {
-            return;
-        }
-        const NotifyParams params(type, result, std::move(errors));
-        listener->OnNotify(params);
+        Listener.Call([&](ListenerT& listener) {
+            const NotifyParams params(type, result, std::move(errors));
+            listener.OnNotify(params);
+        });
     }
 
     void NotifyLocalError(int type, const char* code) {
@@ -161,24 +181,24 @@ protected:
     // ---- Open and Close (host thread).
 
     // Refuses unless Closed, enters Opening, copies and validates the
-    // parameters. Reports every failure; true when Open may go on.
-    bool BeginOpen(const OpenParams& params) {
+    // parameters. Every failure goes into notices; true when Open may go on.
+    // Under LifecycleMutex.
+    bool BeginOpen(const OpenParams& params, Notices& notices) {
         int expected = Closed;
         if (!State.compare_exchange_strong(expected, Opening)) {
-            NotifyLocalError(NotifyType::Open, ErrorCode::ErrAlreadyOpened);
+            notices.push_back(LocalFailure(NotifyType::Open, ErrorCode::ErrAlreadyOpened));
             return false;
         }
-        {
-            std::lock_guard<std::mutex> guard(ParamsMutex);
-            Params.UserID = params.UserID;
-            Params.Password = params.Password;
-            Params.HostAddress = params.HostAddress;
-            Params.BrokerID = params.BrokerID;
-            Params.HostProtocol = params.HostProtocol;
-            Params.IsUTF8 = params.IsUTF8;
-            Params.AuxFlag = params.AuxFlag;
-            Params.Configs = params.Configs;
-        }
+        EditParams([&](OpenParams& stored) {
+            stored.UserID = params.UserID;
+            stored.Password = params.Password;
+            stored.HostAddress = params.HostAddress;
+            stored.BrokerID = params.BrokerID;
+            stored.HostProtocol = params.HostProtocol;
+            stored.IsUTF8 = params.IsUTF8;
+            stored.AuxFlag = params.AuxFlag;
+            stored.Configs = params.Configs;
+        });
         Utf8.store(params.IsUTF8);
         std::vector<ErrorInfo> errors;
         if (params.HostAddress.empty()) {
@@ -194,7 +214,7 @@ protected:
             errors.push_back(LocalError(ErrorCode::ErrPassword));
         }
         if (!errors.empty()) {
-            Notify(NotifyType::Open, NotifyResult::Failed, std::move(errors));
+            notices.push_back(Notice{NotifyType::Open, NotifyResult::Failed, std::move(errors)});
             return false;
         }
         return true;
@@ -230,13 +250,11 @@ protected:
     }
 
     // Creates the flow folder and the API, registers this adapter and starts
-    // the API, unless an earlier Open left one that is still held.
-    void StartApi() {
-        {
-            std::shared_lock<std::shared_mutex> lock(ApiMutex);
-            if (Api != nullptr) {
-                return;
-            }
+    // the API, unless an earlier Open left one that is still held. Under
+    // LifecycleMutex, so that no Close takes the API out half started.
+    void StartApi(Notices& notices) {
+        if (Api.Held()) {
+            return;
         }
         std::string folder, hostAddress;
         int hostProtocol;
@@ -250,84 +268,143 @@ protected:
         }
         const std::string flowFolder = GetBasePath() + "Cache/" + folder + "/";
         if (!CreateFlowFolder(flowFolder)) {
-            NotifyLocalError(NotifyType::Open, ErrorCode::ErrCreateCacheDir);
+            notices.push_back(LocalFailure(NotifyType::Open, ErrorCode::ErrCreateCacheDir));
             return;
         }
         ApiT* api = CreateApi(flowFolder);
         if (api == nullptr) {
-            NotifyLocalError(NotifyType::Open, ErrorCode::ErrApiCreateFailed);
+            notices.push_back(LocalFailure(NotifyType::Open, ErrorCode::ErrApiCreateFailed));
             return;
         }
-        {
-            std::unique_lock<std::shared_mutex> lock(ApiMutex);
-            Api = api;
-        }
+        ++ApiGeneration;
+        Api.Put(api);
         api->RegisterSpi(this);
-        SubscribeTopics();
+        SubscribeTopics(*api);
         api->Init();
         std::string front = FrontAddress(hostAddress, hostProtocol);
         api->RegisterFront(&front[0]);
     }
 
-    // Logs out without waiting, then detaches and releases the API.
+    // Logs out without waiting, then detaches and releases the API. A held
+    // API is released in any state: while the front is away the state is
+    // Closed, yet the API would log in again once it is back.
     void CloseSession() {
-        if (State.load() == Closed) {
-            NotifyLocalError(NotifyType::Close, ErrorCode::ErrAlreadyClosed);
-            return;
-        }
-        if (HasApi()) {
-            const Credentials credentials = GetCredentials();
-            CThostFtdcUserLogoutField request{};
-            CopyText(request.BrokerID, credentials.BrokerID);
-            CopyText(request.UserID, credentials.UserID);
-            const int result =
-                CallApi([&](ApiT& api) { return api.ReqUserLogout(&request, NextRequestID()); });
-            if (result == 0) {
-                Notify(NotifyType::Logout, NotifyResult::Success);
+        Notices notices;
+        Notices afterRelease;
+        ApiT* api = nullptr;
+        uint64_t generation = 0;
+        {
+            std::lock_guard<std::mutex> lifecycle(LifecycleMutex);
+            if (State.load() == Closed && !Api.Held()) {
+                notices.push_back(LocalFailure(NotifyType::Close, ErrorCode::ErrAlreadyClosed));
             } else {
-                NotifyRefused(NotifyType::Logout, result);
+                if (Api.Held()) {
+                    const Credentials credentials = GetCredentials();
+                    CThostFtdcUserLogoutField request{};
+                    CopyText(request.BrokerID, credentials.BrokerID);
+                    CopyText(request.UserID, credentials.UserID);
+                    const int result =
+                        CallApi([&](ApiT& held) { return held.ReqUserLogout(&request, NextRequestID()); });
+                    notices.push_back(result == 0 ? Notice{NotifyType::Logout, NotifyResult::Success, {}}
+                                                  : Notice{NotifyType::Logout,
+                                                           NotifyResult::Failed,
+                                                           {RefusedRequestError(result)}});
+                }
+                notices.push_back(Notice{NotifyType::Disconnect, NotifyResult::Success, {}});
+                // Closed before the release, so that a query chain waiting on the
+                // callback thread sees it and stops.
+                State.store(Closed);
+                api = DetachApi();
+                generation = ApiGeneration;
+                afterRelease.push_back(Notice{NotifyType::Close, NotifyResult::Success, {}});
             }
         }
-        Notify(NotifyType::Disconnect, NotifyResult::Success);
-        // Closed before the release, so that a query chain waiting on the
-        // callback thread sees it and stops.
-        State.store(Closed);
-        ReleaseApi();
-        Notify(NotifyType::Close, NotifyResult::Success);
+        Send(notices);
+        // The release joins the callback thread, whose listener may be calling
+        // Open or Close right now: no lock may be held here.
+        if (api != nullptr) {
+            api->Release();
+            SettleAfterRelease(generation);
+        }
+        Send(afterRelease);
+    }
+
+    // Takes the API out of reach and detaches this adapter from it; the
+    // caller releases it. Under LifecycleMutex, or in destruction.
+    ApiT* DetachApi() {
+        ApiT* api = Api.Take();
+        if (api != nullptr) {
+            api->RegisterSpi(nullptr);
+            ++ApiGeneration;
+        }
+        RequestID.store(0);
+        return api;
+    }
+
+    // A callback that ran while the API was released may have stored another
+    // state; unless an Open has started a new API since, the adapter is Closed.
+    void SettleAfterRelease(uint64_t generation) {
+        std::lock_guard<std::mutex> lifecycle(LifecycleMutex);
+        if (ApiGeneration == generation) {
+            State.store(Closed);
+            RequestID.store(0);
+        }
     }
 
     // Detaches and releases the API; no callback of it runs afterwards.
+    // Destruction only.
     void ReleaseApi() {
-        ApiT* api;
-        {
-            std::unique_lock<std::shared_mutex> lock(ApiMutex);
-            api = Api;
-            Api = nullptr;
-        }
-        if (api != nullptr) {
-            api->RegisterSpi(nullptr);
+        if (ApiT* api = DetachApi()) {
             api->Release();
         }
-        RequestID.store(0);
         State.store(Closed);
     }
 
     // ---- Requests (any thread).
 
-    bool HasApi() {
-        std::shared_lock<std::shared_mutex> lock(ApiMutex);
-        return Api != nullptr;
-    }
+    bool HasApi() { return Api.Held(); }
 
     // Calls the API with the request, or gives -1 (as a network failure) when
-    // Close released it meanwhile. The API only queues requests, so holding
-    // the shared lock across the call blocks nobody for long.
+    // Close released it meanwhile. No lock is held during the call; Close
+    // waits for it before releasing the API.
     template <class Request> int CallApi(Request&& request) {
-        std::shared_lock<std::shared_mutex> lock(ApiMutex);
-        return Api != nullptr ? request(*Api) : -1;
+        return Api.Call(std::forward<Request>(request));
     }
 
-    int NextRequestID() { return RequestID.fetch_add(1) + 1; }
+    int NextRequestID() { return TakeNext(RequestID); }
+
+    // The next value of a positive counter, taken atomically: after INT_MAX
+    // (or from any value below 1) it is 1, so that a request number or an
+    // order reference is never zero, negative or the result of an overflow.
+    static int TakeNext(std::atomic<int>& counter) {
+        int current = counter.load();
+        int next;
+        do {
+            next = current > 0 && current < INT_MAX ? current + 1 : 1;
+        } while (!counter.compare_exchange_weak(current, next));
+        return next;
+    }
+
+    // Every change of Params goes through here, so that the host's snapshots
+    // (StableParams) see that they are stale. Any thread.
+    template <class Edit> void EditParams(Edit&& edit) {
+        std::lock_guard<std::mutex> guard(ParamsMutex);
+        edit(Params);
+        ++ParamsVersion;
+    }
+
+    // GetOpenParams: a copy of Params for the calling thread, which neither
+    // changes nor goes away until that thread asks again after a change (a
+    // re-login rewrites the login entries on the callback thread meanwhile).
+    const OpenParams& StableParams() {
+        std::lock_guard<std::mutex> guard(ParamsMutex);
+        ParamsSnapshot& snapshot = Snapshots[std::this_thread::get_id()];
+        if (!snapshot.Params || snapshot.Version != ParamsVersion) {
+            snapshot.Params = std::make_unique<const OpenParams>(Params);
+            snapshot.Version = ParamsVersion;
+        }
+        return *snapshot.Params;
+    }
 
     Credentials GetCredentials() {
         std::lock_guard<std::mutex> guard(ParamsMutex);
@@ -350,20 +427,29 @@ protected:
     bool IsUtf8() const { return Utf8.load(); }
 
     // Written by Open (host thread) and by the login callbacks (Configs, CTP
-    // thread) under ParamsMutex; the host reads it after the notification that
-    // wrote it.
+    // thread) through EditParams; read under ParamsMutex. The host reads its
+    // snapshots (StableParams), one per thread that asked.
+    struct ParamsSnapshot {
+        std::unique_ptr<const OpenParams> Params;
+        uint64_t Version = 0;
+    };
     OpenParams Params;
+    uint64_t ParamsVersion = 0;
+    std::unordered_map<std::thread::id, ParamsSnapshot> Snapshots;
     std::mutex ParamsMutex;
     // Params.IsUTF8 for the callback thread.
     std::atomic<bool> Utf8{false};
-    // Host thread writes (SetListener); every thread reads.
-    std::atomic<ListenerT*> Listener{nullptr};
-    // Owned from Open until Close or destruction. Requests on any thread hold
-    // ApiMutex shared; Open and Close hold it exclusively to set or take it.
-    ApiT* Api = nullptr;
-    std::shared_mutex ApiMutex;
-    // Every thread reads and writes these; new values are taken with one
-    // fetch-add so that concurrent callers never share one.
+    // The host's listener; set by the host, called from every thread.
+    ListenerGate<ListenerT> Listener;
+    // Held from Open until Close or destruction; requests on any thread.
+    ApiSlot<ApiT> Api;
+    // Serializes the host's Open and Close: the state checks, the API's
+    // creation and start, and its taking out. ApiGeneration counts APIs put
+    // in and taken out; under it.
+    std::mutex LifecycleMutex;
+    uint64_t ApiGeneration = 0;
+    // Every thread reads and writes these; new values are taken atomically
+    // (TakeNext) so that concurrent callers never share one.
     std::atomic<int> State{Closed};
     std::atomic<int> FrontID{0};
     std::atomic<int> SessionID{0};

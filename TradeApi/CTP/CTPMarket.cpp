@@ -9,7 +9,9 @@
 namespace Tesmora {
 namespace TradeApi {
 
+// Nothing is notified during teardown, whoever asks.
 CTPMarket::~CTPMarket() {
+    Listener.Close();
     ReleaseApi();
     ProxyServer.reset();
 }
@@ -28,18 +30,22 @@ std::string CTPMarket::GetBasePath() {
 
 void CTPMarket::Open(const OpenParams& params) {
     AtBoundary("CTPMarket::Open", [&] {
-        if (!BeginOpen(params)) {
-            return;
-        }
-        StartProxy(ProxyServer, this);
-        bool filterTicks;
+        Notices notices;
         {
-            std::lock_guard<std::mutex> guard(ParamsMutex);
-            const auto entry = Params.Configs.find(ConfigKey::ProxyFilterTicks);
-            filterTicks = entry != Params.Configs.end() && entry->second == "1";
+            std::lock_guard<std::mutex> lifecycle(LifecycleMutex);
+            if (BeginOpen(params, notices)) {
+                StartProxy(ProxyServer, this);
+                bool filterTicks;
+                {
+                    std::lock_guard<std::mutex> guard(ParamsMutex);
+                    const auto entry = Params.Configs.find(ConfigKey::ProxyFilterTicks);
+                    filterTicks = entry != Params.Configs.end() && entry->second == "1";
+                }
+                ProxyServer->SetFilterTicks(filterTicks);
+                StartApi(notices);
+            }
         }
-        ProxyServer->SetFilterTicks(filterTicks);
-        StartApi();
+        Send(notices);
     });
 }
 
@@ -54,7 +60,10 @@ void CTPMarket::OnFrontConnected() {
     });
 }
 
-// Every held instrument is asked for again; the holds stay as they are.
+// Every held instrument is asked for again; the holds stay as they are. An
+// Unsubscribe on another thread may let go of one between the look-up and the
+// request, and its own request may reach the front first: the look-up after
+// the request finds that out, and asks the front to let go once more.
 void CTPMarket::AfterLogin() {
     const std::unordered_set<std::string> instruments = GetSubscribedInstruments();
     State.store(Opened);
@@ -62,8 +71,32 @@ void CTPMarket::AfterLogin() {
     for (const std::string& instrumentID : instruments) {
         QueryParams params;
         params.InstrumentID = instrumentID;
-        RequestSubscription(params, true);
+        if (!RequestSubscription(params, true)) {
+            continue;
+        }
+        {
+            std::lock_guard<std::mutex> guard(TablesMutex);
+            if (Holders.count(instrumentID) != 0) {
+                continue;
+            }
+            ++QuietUnsubscribes[instrumentID];
+        }
+        if (!RequestSubscription(params, false)) {
+            std::lock_guard<std::mutex> guard(TablesMutex);
+            ForgetQuietUnsubscribe(instrumentID);
+        }
     }
+}
+
+bool CTPMarket::ForgetQuietUnsubscribe(const std::string& instrumentID) {
+    const auto entry = QuietUnsubscribes.find(instrumentID);
+    if (entry == QuietUnsubscribes.end()) {
+        return false;
+    }
+    if (--entry->second == 0) {
+        QuietUnsubscribes.erase(entry);
+    }
+    return true;
 }
 
 std::unordered_set<std::string> CTPMarket::GetSubscribedInstruments() {
@@ -162,9 +195,7 @@ void CTPMarket::UnsubscribeFor(const QueryParams& params, FTD::SubscriptionHolde
     if (holder != HostHolder()) {
         return;
     }
-    if (MarketListener* listener = Listener.load()) {
-        listener->OnUnsubscribed(params);
-    }
+    Listener.Call([&](MarketListener& listener) { listener.OnUnsubscribed(params); });
     Notify(NotifyType::Unsubscribe, NotifyResult::Success);
 }
 
@@ -213,6 +244,10 @@ void CTPMarket::Confirm(CThostFtdcSpecificInstrumentField* field, CThostFtdcRspI
         std::lock_guard<std::mutex> guard(TablesMutex);
         if (!subscribe) {
             LastVolumes.erase(instrumentID);
+            // The host was told of its own Unsubscribe already.
+            if (ForgetQuietUnsubscribe(instrumentID)) {
+                return;
+            }
         }
         const auto& table = subscribe ? SubscribeParams : UnsubscribeParams;
         const auto entry = table.find(instrumentID);
@@ -221,13 +256,14 @@ void CTPMarket::Confirm(CThostFtdcSpecificInstrumentField* field, CThostFtdcRspI
             params = entry->second;
         }
     }
-    MarketListener* listener = Listener.load();
-    if (listener != nullptr && known) {
-        if (subscribe) {
-            listener->OnSubscribed(params);
-        } else {
-            listener->OnUnsubscribed(params);
-        }
+    if (known) {
+        Listener.Call([&](MarketListener& listener) {
+            if (subscribe) {
+                listener.OnSubscribed(params);
+            } else {
+                listener.OnUnsubscribed(params);
+            }
+        });
     }
     if (isLast) {
         Notify(type, NotifyResult::Success);
@@ -261,9 +297,7 @@ void CTPMarket::OnRtnDepthMarketData(CThostFtdcDepthMarketDataField* field) {
 }
 
 void CTPMarket::DeliverTick(const Tick& tick) {
-    if (MarketListener* listener = Listener.load()) {
-        listener->OnTick(tick);
-    }
+    Listener.Call([&](MarketListener& listener) { listener.OnTick(tick); });
     if (ProxyServer) {
         ProxyServer->BroadcastTick(tick);
     }

@@ -34,8 +34,8 @@ public:
     void ProxyUnsubscribe(const QueryParams& params, FTD::SubscriptionHolder holder) override;
     void ReleaseHolder(FTD::SubscriptionHolder holder) override;
     bool IsOpened() override { return IsOpenedState(); }
-    void SetListener(MarketListener* listener) override { Listener.store(listener); }
-    const OpenParams& GetOpenParams() override { return Params; }
+    void SetListener(MarketListener* listener) override { Listener.Set(listener); }
+    const OpenParams& GetOpenParams() override { return StableParams(); }
     const char* GetVersion(int type) override;
 
     void OnFrontConnected() override;
@@ -68,6 +68,9 @@ private:
     void Confirm(CThostFtdcSpecificInstrumentField* field, CThostFtdcRspInfoField* rspInfo, bool isLast,
                  bool subscribe);
     void DeliverTick(const Tick& tick);
+    // One of the re-login's undoing requests was answered, or not sent; under
+    // TablesMutex. False when none was outstanding.
+    bool ForgetQuietUnsubscribe(const std::string& instrumentID);
 
     // The subscription tables, under TablesMutex; it is never held while the
     // listener or the API is called. Holders: who holds each subscribed
@@ -78,6 +81,9 @@ private:
     std::unordered_map<std::string, QueryParams> UnsubscribeParams;
     std::unordered_map<std::string, std::unordered_set<FTD::SubscriptionHolder>> Holders;
     std::unordered_map<std::string, int64_t> LastVolumes;
+    // Unsubscriptions sent by a re-login to undo its own re-subscription of an
+    // instrument let go meanwhile; their answers are not the host's.
+    std::unordered_map<std::string, int> QuietUnsubscribes;
 
     // Created by the first Open that passes validation (host thread), before
     // any API thread exists; used by the tick delivery on the callback thread.

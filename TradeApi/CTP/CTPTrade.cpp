@@ -16,9 +16,11 @@ namespace Codes = FTD::CTPCodes;
 
 using FTD::Low32;
 
-// The API first, then the proxy (no downstream request comes after it), then
-// the pacer, whose thread may still be sending on this adapter.
+// The listener first (nothing is notified during teardown, whoever asks), then
+// the API, then the proxy (no downstream request comes after it), then the
+// pacer, whose thread may still be sending on this adapter.
 CTPTrade::~CTPTrade() {
+    Listener.Close();
     Allowance.Interrupt();
     ReleaseApi();
     ProxyServer.reset();
@@ -42,32 +44,33 @@ void CTPTrade::PauseChain(std::chrono::milliseconds delay) {
     std::this_thread::sleep_for(delay);
 }
 
-void CTPTrade::SubscribeTopics() {
-    std::shared_lock<std::shared_mutex> lock(ApiMutex);
-    if (Api != nullptr) {
-        Api->SubscribePrivateTopic(THOST_TERT_QUICK);
-        Api->SubscribePublicTopic(THOST_TERT_RESTART);
-    }
+void CTPTrade::SubscribeTopics(CThostFtdcTraderApi& api) {
+    api.SubscribePrivateTopic(THOST_TERT_QUICK);
+    api.SubscribePublicTopic(THOST_TERT_RESTART);
 }
 
 // ---------------------------------------------------------------- Open, Close
 
 void CTPTrade::Open(const OpenParams& params) {
     AtBoundary("CTPTrade::Open", [&] {
-        if (!BeginOpen(params)) {
-            return;
-        }
+        Notices notices;
         {
-            std::lock_guard<std::mutex> guard(ParamsMutex);
-            const auto queue = Params.Configs.find(ConfigKey::QueryQueue);
-            QueueHostQueries.store(queue != Params.Configs.end() && queue->second == "1");
+            std::lock_guard<std::mutex> lifecycle(LifecycleMutex);
+            if (BeginOpen(params, notices)) {
+                {
+                    std::lock_guard<std::mutex> guard(ParamsMutex);
+                    const auto queue = Params.Configs.find(ConfigKey::QueryQueue);
+                    QueueHostQueries.store(queue != Params.Configs.end() && queue->second == "1");
+                }
+                Allowance.Resume();
+                StartProxy(ProxyServer, this);
+                StartApi(notices);
+                std::lock_guard<std::mutex> guard(QueryMutex);
+                PendingInstrumentID.clear();
+                InstrumentTable.clear();
+            }
         }
-        Allowance.Resume();
-        StartProxy(ProxyServer, this);
-        StartApi();
-        std::lock_guard<std::mutex> guard(QueryMutex);
-        PendingInstrumentID.clear();
-        InstrumentTable.clear();
+        Send(notices);
     });
 }
 
@@ -110,11 +113,10 @@ void CTPTrade::OnFrontConnected() {
     AtBoundary("OnFrontConnected", [&] {
         Notify(NotifyType::Connect, NotifyResult::Success);
         std::string appID, authCode;
-        {
-            std::lock_guard<std::mutex> guard(ParamsMutex);
-            appID = Params.Configs[ConfigKey::AppID];
-            authCode = Params.Configs[ConfigKey::AuthCode];
-        }
+        EditParams([&](OpenParams& stored) {
+            appID = stored.Configs[ConfigKey::AppID];
+            authCode = stored.Configs[ConfigKey::AuthCode];
+        });
         if (appID.empty() && authCode.empty()) {
             RequestLogin();
             return;
@@ -205,10 +207,7 @@ void CTPTrade::OnRspQryInvestor(CThostFtdcInvestorField* field, CThostFtdcRspInf
             return;
         }
         const std::string userName = ConvertText(FieldText(field->InvestorName).c_str());
-        {
-            std::lock_guard<std::mutex> guard(ParamsMutex);
-            Params.Configs[ConfigKey::UserName] = userName;
-        }
+        EditParams([&](OpenParams& stored) { stored.Configs[ConfigKey::UserName] = userName; });
         State.store(Opened);
         Allowance.Resume();
         Notify(NotifyType::Open, NotifyResult::Success);
@@ -655,9 +654,7 @@ void CTPTrade::DeliverList(std::vector<Record>& pending, FTD::QueryKind kind, in
         records.swap(pending);
     }
     Notify(type, NotifyResult::Success);
-    if (TradeListener* listener = Listener.load()) {
-        (listener->*toListener)(records);
-    }
+    Listener.Call([&](TradeListener& listener) { (listener.*toListener)(records); });
     if (ProxyServer) {
         (ProxyServer.get()->*toProxy)(records);
     }
@@ -692,9 +689,7 @@ void CTPTrade::DeliverInstruments() {
         instrumentID.swap(PendingInstrumentID);
     }
     Notify(NotifyType::QueryInstrument, NotifyResult::Success);
-    if (TradeListener* listener = Listener.load()) {
-        listener->OnQueryInstrument(instruments);
-    }
+    Listener.Call([&](TradeListener& listener) { listener.OnQueryInstrument(instruments); });
     if (ProxyServer) {
         ProxyServer->OnQueryInstrument(instruments, instrumentID);
     }
@@ -703,9 +698,7 @@ void CTPTrade::DeliverInstruments() {
 
 void CTPTrade::DeliverAccount(const Account& account) {
     Notify(NotifyType::QueryAccount, NotifyResult::Success);
-    if (TradeListener* listener = Listener.load()) {
-        listener->OnQueryAccount(account);
-    }
+    Listener.Call([&](TradeListener& listener) { listener.OnQueryAccount(account); });
     if (ProxyServer) {
         ProxyServer->OnQueryAccount(account);
     }
@@ -713,27 +706,21 @@ void CTPTrade::DeliverAccount(const Account& account) {
 }
 
 void CTPTrade::DeliverRefusal(const Order& order, const CThostFtdcRspInfoField* rspInfo) {
-    if (TradeListener* listener = Listener.load()) {
-        listener->OnOrderUpdate(order);
-    }
+    Listener.Call([&](TradeListener& listener) { listener.OnOrderUpdate(order); });
     if (ProxyServer) {
         ProxyServer->OnOrderAction(order, IsError(rspInfo) ? rspInfo->ErrorID : 0);
     }
 }
 
 void CTPTrade::DeliverOrderReturn(const Order& order) {
-    if (TradeListener* listener = Listener.load()) {
-        listener->OnOrderUpdate(order);
-    }
+    Listener.Call([&](TradeListener& listener) { listener.OnOrderUpdate(order); });
     if (ProxyServer) {
         ProxyServer->OnOrderReturn(order);
     }
 }
 
 void CTPTrade::DeliverTradeReturn(const TradeOrder& trade) {
-    if (TradeListener* listener = Listener.load()) {
-        listener->OnTradeOrderUpdate(trade);
-    }
+    Listener.Call([&](TradeListener& listener) { listener.OnTradeOrderUpdate(trade); });
     if (ProxyServer) {
         ProxyServer->OnTradeReturn(trade);
     }
@@ -795,7 +782,7 @@ std::vector<ErrorInfo> CTPTrade::InsertOrder(Order& order) {
         return RefuseOrderAction(std::move(errors));
     }
     // One fetch-add: concurrent callers never share a reference.
-    order.OrderRef = std::to_string(MaxOrderRef.fetch_add(1) + 1);
+    order.OrderRef = std::to_string(TakeNext(MaxOrderRef));
     order.FrontID = FrontID.load();
     order.SessionID = SessionID.load();
     order.NoTradedVolume = order.Volume;
@@ -810,9 +797,7 @@ std::vector<ErrorInfo> CTPTrade::InsertOrder(Order& order) {
     if (result != 0) {
         return RefuseOrderAction({RefusedRequestError(result)});
     }
-    if (TradeListener* listener = Listener.load()) {
-        listener->OnOrderUpdate(order);
-    }
+    Listener.Call([&](TradeListener& listener) { listener.OnOrderUpdate(order); });
     return {};
 }
 
@@ -902,9 +887,9 @@ void CTPTrade::OnRspExecOrderInsert(CThostFtdcInputExecOrderField* field, CThost
             return;
         }
         Notify(NotifyType::OrderAction, NotifyResult::Failed);
-        if (TradeListener* listener = Listener.load()) {
-            listener->OnOrderUpdate(ConvertInputExecOrder(*field, rspInfo, IsUtf8()));
-        }
+        Listener.Call([&](TradeListener& listener) {
+            listener.OnOrderUpdate(ConvertInputExecOrder(*field, rspInfo, IsUtf8()));
+        });
     });
 }
 
@@ -936,15 +921,12 @@ void CTPTrade::OnRtnTrade(CThostFtdcTradeField* field) {
 
 void CTPTrade::OnRtnInstrumentStatus(CThostFtdcInstrumentStatusField* field) {
     AtBoundary("OnRtnInstrumentStatus", [&] {
-        TradeListener* listener = Listener.load();
-        if (field == nullptr || listener == nullptr) {
+        if (field == nullptr) {
             return;
         }
-        const NotifyParams params(
-            NotifyType::InstrumentStatus, NotifyResult::Failed,
-            {ErrorInfo(FieldText(field->InstrumentID),
-                       std::to_string(Codes::ReadInstrumentStatus(field->InstrumentStatus)))});
-        listener->OnNotify(params);
+        Notify(NotifyType::InstrumentStatus, NotifyResult::Failed,
+               {ErrorInfo(FieldText(field->InstrumentID),
+                          std::to_string(Codes::ReadInstrumentStatus(field->InstrumentStatus)))});
     });
 }
 

@@ -41,8 +41,8 @@ public:
     void QueryPosition(const QueryParams& params) override;
     void QueryAccount(const QueryParams& params) override;
     bool IsOpened() override { return IsOpenedState(); }
-    void SetListener(TradeListener* listener) override { Listener.store(listener); }
-    const OpenParams& GetOpenParams() override { return Params; }
+    void SetListener(TradeListener* listener) override { Listener.Set(listener); }
+    const OpenParams& GetOpenParams() override { return StableParams(); }
     const char* GetVersion(int type) override;
 
     // ---- CTP callbacks.
@@ -101,7 +101,7 @@ protected:
     std::string GetBasePath() override;
     std::string GetFolderSuffix() override { return "_trade"; }
     void AfterLogin() override;
-    void SubscribeTopics() override;
+    void SubscribeTopics(CThostFtdcTraderApi& api) override;
     void OnConnectionLost() override;
     // The blocking pause of a query chain on the callback thread; a test may
     // shorten it.
