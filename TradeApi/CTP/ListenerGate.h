@@ -55,6 +55,12 @@ public:
     // No listener from now on, for good: the adapter is being destroyed.
     void Close() { Replace(nullptr, true); }
 
+    // Setters waiting for calls to end; for diagnostics and tests.
+    size_t WaitingSetters() {
+        std::lock_guard<std::mutex> guard(Mutex);
+        return Waiters;
+    }
+
 private:
     struct Entry {
         std::thread::id Thread;
@@ -72,6 +78,7 @@ private:
         const uint64_t generation = ++Generation;
         const std::thread::id self = std::this_thread::get_id();
         MarkWaiting(self, true);
+        ++Waiters;
         Ended.notify_all();
         Ended.wait(lock, [&] {
             for (const Entry& entry : Running) {
@@ -81,6 +88,7 @@ private:
             }
             return true;
         });
+        --Waiters;
         MarkWaiting(self, false);
     }
 
@@ -98,6 +106,7 @@ private:
     uint64_t Generation = 0;
     std::vector<Entry> Running; // one entry per call under way
     bool Shut = false;
+    size_t Waiters = 0;
 };
 
 } // namespace TradeApi

@@ -357,3 +357,57 @@ TEST_F(CTPMarketTest, ConcurrentSubscriptionsKeepTheTablesConsistent) {
         EXPECT_EQ(subscribed.count(id), 1u) << id;
     }
 }
+
+// The front may answer before the request call has returned: the answer must
+// find the instrument already recorded.
+TEST_F(CTPMarketTest, ConfirmationArrivingDuringTheRequestReachesTheHost) {
+    OpenAndLogin();
+    Api().OnRequest = [&](const std::string& request) {
+        if (request == "Subscribe rb2105") {
+            CThostFtdcSpecificInstrumentField field = Specific("rb2105");
+            Market->OnRspSubMarketData(&field, nullptr, 0, true);
+        }
+    };
+    Market->Subscribe(Selection("rb2105", "SHFE"));
+    std::lock_guard<std::mutex> guard(Listener.Mutex);
+    ASSERT_EQ(Listener.Subscribed.size(), 1u);
+    EXPECT_EQ(Listener.Subscribed[0].ExchangeID, "SHFE");
+}
+
+// The host lets go of an instrument between the re-login's look-up of what is
+// held and its re-subscription (here: from inside the Open notification), so
+// the front hears the Unsubscribe first. The re-login then asks the front to
+// let go once more, and the host hears of its Unsubscribe once.
+TEST_F(CTPMarketTest, ReLoginDoesNotUndoAnUnsubscribeMadeMeanwhile) {
+    OpenAndLogin();
+    Market->Subscribe(Selection("rb2105"));
+    Market->Subscribe(Selection("cu2106"));
+    Market->OnFrontDisconnected(0x1001);
+    Listener.AfterNotify = [&](const NotifyParams& params) {
+        if (params.Type == N::Open && params.Result == R::Success) {
+            Market->Unsubscribe(Selection("rb2105"));
+        }
+    };
+    Login();
+    std::vector<std::string> requests = Api().Requests();
+    const std::vector<std::string> afterLogin(requests.begin() + 2, requests.end());
+    EXPECT_EQ(std::count(afterLogin.begin(), afterLogin.end(), "Subscribe cu2106"), 1);
+    std::string lastAboutRb;
+    for (const std::string& request : afterLogin) {
+        if (request.find("rb2105") != std::string::npos) {
+            lastAboutRb = request;
+        }
+    }
+    EXPECT_EQ(lastAboutRb, "Unsubscribe rb2105") << "the front is left subscribed to rb2105";
+    EXPECT_EQ(Market->GetSubscribedInstruments(), (std::unordered_set<std::string>{"cu2106"}));
+
+    Listener.AfterNotify = nullptr;
+    for (const std::string& request : afterLogin) {
+        if (request == "Unsubscribe rb2105") {
+            CThostFtdcSpecificInstrumentField field = Specific("rb2105");
+            Market->OnRspUnSubMarketData(&field, nullptr, 0, true);
+        }
+    }
+    std::lock_guard<std::mutex> guard(Listener.Mutex);
+    EXPECT_EQ(Listener.Unsubscribed.size(), 1u);
+}

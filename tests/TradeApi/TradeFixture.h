@@ -27,6 +27,11 @@ public:
     // For a test that needs the pace of a real front.
     void SetQueryInterval(std::chrono::milliseconds interval) { Allowance.SetInterval(interval); }
 
+    // What a test may check of the adapter's inner state.
+    bool HoldsApi() { return HasApi(); }
+    int StateNow() const { return State.load(); }
+    size_t WaitingListenerSetters() { return Listener.WaitingSetters(); }
+
     std::function<CThostFtdcTraderApi*(const std::string&)> Factory;
     std::function<void(std::chrono::milliseconds)> OnPause;
     std::vector<std::chrono::milliseconds> Pauses; // callback thread; read after it stopped

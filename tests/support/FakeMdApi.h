@@ -3,6 +3,7 @@
 #include "ThostFtdcMdApi.h"
 
 #include <deque>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <string>
@@ -67,6 +68,10 @@ public:
         return Calls;
     }
 
+    // Runs on the calling thread after each subscription request is recorded
+    // ("Subscribe rb2105"), with no lock held: a test's hook inside the API.
+    std::function<void(const std::string& request)> OnRequest;
+
     std::vector<CThostFtdcReqUserLoginField> LoginRequests() {
         std::lock_guard<std::mutex> guard(Mutex);
         return Logins;
@@ -82,13 +87,20 @@ private:
     }
 
     int Record(const char* name, char* instruments[], int count) {
-        std::lock_guard<std::mutex> guard(Mutex);
         std::string entry = name;
         for (int i = 0; i < count; ++i) {
             entry += std::string(" ") + instruments[i];
         }
-        Recorded.push_back(entry);
-        return Next(name);
+        int result;
+        {
+            std::lock_guard<std::mutex> guard(Mutex);
+            Recorded.push_back(entry);
+            result = Next(name);
+        }
+        if (OnRequest) {
+            OnRequest(entry);
+        }
+        return result;
     }
 
     int Next(const std::string& name) {

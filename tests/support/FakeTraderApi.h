@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <deque>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <string>
@@ -38,14 +39,18 @@ public:
     int Join() override { return 0; }
     const char* GetTradingDay() override { return "20261211"; }
     void RegisterFront(char* address) override {
-        std::lock_guard<std::mutex> guard(Mutex);
-        Front = address;
-        Calls.push_back("RegisterFront");
+        {
+            std::lock_guard<std::mutex> guard(Mutex);
+            Front = address;
+        }
+        Call("RegisterFront");
     }
     void RegisterSpi(CThostFtdcTraderSpi* spi) override {
-        std::lock_guard<std::mutex> guard(Mutex);
-        Spi = spi;
-        Calls.push_back(spi != nullptr ? "RegisterSpi" : "RegisterSpi(null)");
+        {
+            std::lock_guard<std::mutex> guard(Mutex);
+            Spi = spi;
+        }
+        Call(spi != nullptr ? "RegisterSpi" : "RegisterSpi(null)");
     }
     void SubscribePrivateTopic(THOST_TE_RESUME_TYPE type) override {
         Call("SubscribePrivateTopic:" + std::to_string(int(type)));
@@ -142,34 +147,57 @@ public:
         return Calls;
     }
 
+    // Every call and request by name, in the order they began.
+    std::vector<std::string> Timeline() {
+        std::lock_guard<std::mutex> guard(Mutex);
+        return Everything;
+    }
+
+    // Runs on the calling thread after each call or request is recorded, with
+    // no lock held: a test's barrier inside the API.
+    std::function<void(const std::string& name)> OnCall;
+
     const std::string FlowFolder;
     std::string Front;
     CThostFtdcTraderSpi* Spi = nullptr;
 
 private:
     void Call(const std::string& name) {
-        std::lock_guard<std::mutex> guard(Mutex);
-        Calls.push_back(name);
+        {
+            std::lock_guard<std::mutex> guard(Mutex);
+            Calls.push_back(name);
+            Everything.push_back(name);
+        }
+        if (OnCall) {
+            OnCall(name);
+        }
     }
 
     template <class Field> int Record(const char* name, Field* field, int requestID) {
-        std::lock_guard<std::mutex> guard(Mutex);
-        RecordedRequest request{name, requestID, {}};
-        request.Record.resize(sizeof(Field));
-        std::memcpy(request.Record.data(), field, sizeof(Field));
-        Recorded.push_back(std::move(request));
-        auto& queue = Results[name];
-        if (queue.empty()) {
-            return 0;
+        int result = 0;
+        {
+            std::lock_guard<std::mutex> guard(Mutex);
+            RecordedRequest request{name, requestID, {}};
+            request.Record.resize(sizeof(Field));
+            std::memcpy(request.Record.data(), field, sizeof(Field));
+            Recorded.push_back(std::move(request));
+            Everything.push_back(name);
+            auto& queue = Results[name];
+            if (!queue.empty()) {
+                result = queue.front();
+                queue.pop_front();
+            }
         }
-        const int result = queue.front();
-        queue.pop_front();
+        if (OnCall) {
+            OnCall(name);
+        }
         return result;
     }
 
     std::mutex Mutex;
     std::vector<RecordedRequest> Recorded;
     std::vector<std::string> Calls;
+    std::vector<std::string> Everything;
     std::map<std::string, std::deque<int>> Results;
 };
 

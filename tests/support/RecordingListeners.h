@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -82,12 +83,21 @@ protected:
     }
 
     void RecordNotify(const TradeApi::NotifyParams& params) {
-        std::lock_guard<std::mutex> guard(Mutex);
-        NotifyLog.push_back(params);
-        Changed.notify_all();
+        {
+            std::lock_guard<std::mutex> guard(Mutex);
+            NotifyLog.push_back(params);
+            Changed.notify_all();
+        }
+        if (AfterNotify) {
+            AfterNotify(params);
+        }
     }
 
 public:
+    // Runs after each notification is recorded, on the notifying thread with
+    // no lock held: what a host does in its callback (throw, call back in).
+    // Set it before the adapter may notify.
+    std::function<void(const TradeApi::NotifyParams&)> AfterNotify;
     // Guards every log; hold it to read the logs while callbacks may still come.
     std::mutex Mutex;
     // The notifications so far; the caller holds Mutex (inside a WaitFor predicate).
