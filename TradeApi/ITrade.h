@@ -25,8 +25,13 @@ public:
     virtual void QueryAccount(const QueryParams& params) = 0;
     virtual bool IsOpened() = 0;
     // The library never owns the listener; null silences every callback.
+    // Once it returns, no call starts on the old listener and none is still
+    // running on another thread, so the host may destroy it; from inside a
+    // callback it does not wait for that callback itself.
     virtual void SetListener(TradeListener* listener) = 0;
-    // The adapter's own copy; read it after the notification that wrote it.
+    // A copy of the adapter's parameters for the calling thread. It stays as
+    // it is, and valid, until the same thread calls again after the adapter
+    // changed them (a login writes its entries), or the adapter is destroyed.
     virtual const OpenParams& GetOpenParams() = 0;
     // -1: interface version, 1: CTP API version, other: adapter version.
     virtual const char* GetVersion(int type) = 0;

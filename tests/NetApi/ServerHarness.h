@@ -45,6 +45,18 @@ public:
         return Changed.wait_for(lock, std::chrono::seconds(seconds), [&] { return predicate(Logs); });
     }
 
+    // The session accepted as number `index` (from 0), once it was; null when
+    // none came or it is gone.
+    std::shared_ptr<NetApi::ISession> WaitForSession(size_t index) {
+        if (!WaitFor([index](const std::vector<std::shared_ptr<SessionLog>>& logs) {
+                return logs.size() > index;
+            })) {
+            return nullptr;
+        }
+        std::lock_guard<std::mutex> guard(Mutex);
+        return Logs[index]->Session.lock();
+    }
+
     std::mutex Mutex;
     std::condition_variable Changed;
     std::vector<std::shared_ptr<SessionLog>> Logs; // guarded by Mutex

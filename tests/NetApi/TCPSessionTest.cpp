@@ -161,12 +161,8 @@ TEST(TCPSessionTest, CloseThenFinalizeGivesOneClose) {
     ServerHarness harness(1);
     ASSERT_TRUE(harness.Start());
     LoopbackClient client(harness.Port());
-    ASSERT_TRUE(harness.WaitFor([](const Logs& logs) { return logs.size() == 1; }));
-    std::shared_ptr<ISession> session;
-    {
-        std::lock_guard<std::mutex> guard(harness.Mutex);
-        session = harness.Logs[0]->Session.lock();
-    }
+    std::shared_ptr<ISession> session = harness.WaitForSession(0);
+    ASSERT_NE(session, nullptr);
     session->Close();
     ASSERT_TRUE(harness.WaitFor([](const Logs& logs) { return logs[0]->Closes == 1; }));
     EXPECT_TRUE(client.ReadUntilClosed());
@@ -198,12 +194,8 @@ void SendConcurrentlyAndCheck(bool direct) {
     };
     ASSERT_TRUE(harness.Start());
     LoopbackClient client(harness.Port());
-    ASSERT_TRUE(harness.WaitFor([](const Logs& logs) { return logs.size() == 1; }));
-    std::shared_ptr<ISession> session;
-    {
-        std::lock_guard<std::mutex> guard(harness.Mutex);
-        session = harness.Logs[0]->Session.lock();
-    }
+    std::shared_ptr<ISession> session = harness.WaitForSession(0);
+    ASSERT_NE(session, nullptr);
 
     constexpr int Threads = 8;
     constexpr int PerThread = 500;

@@ -62,10 +62,8 @@ TEST(TeardownTest, SendAndCloseAfterTheServerIsGoneAreHarmless) {
         ServerHarness harness(1);
         ASSERT_TRUE(harness.Start());
         LoopbackClient client(harness.Port());
-        ASSERT_TRUE(harness.WaitFor([](const Logs& logs) { return logs.size() == 1; }));
-        std::lock_guard<std::mutex> guard(harness.Mutex);
-        kept = harness.Logs[0]->Session.lock();
-        harness.Logs[0]->Session.reset();
+        kept = harness.WaitForSession(0);
+        ASSERT_NE(kept, nullptr);
     }
     auto& tcp = static_cast<TCPSession&>(*kept);
     tcp.CloseHandler = nullptr; // the harness that recorded it is gone
@@ -82,12 +80,8 @@ TEST(TeardownTest, BytesSentAfterCloseAreDropped) {
     ServerHarness harness(1);
     ASSERT_TRUE(harness.Start());
     LoopbackClient client(harness.Port());
-    ASSERT_TRUE(harness.WaitFor([](const Logs& logs) { return logs.size() == 1; }));
-    std::shared_ptr<ISession> session;
-    {
-        std::lock_guard<std::mutex> guard(harness.Mutex);
-        session = harness.Logs[0]->Session.lock();
-    }
+    std::shared_ptr<ISession> session = harness.WaitForSession(0);
+    ASSERT_NE(session, nullptr);
     auto& tcp = static_cast<TCPSession&>(*session);
     const std::vector<unsigned char> block(1 << 20, 7);
     session->Close();
