@@ -84,6 +84,7 @@ for n in 1 2 3; do
         echo ok >> "$log/clients"
       else
         echo failed >> "$log/clients"
+        cp "$log/client$n.log" "$log/failed-client$n-$(date +%s%N).log"
       fi
     done
   ) &
