@@ -4,6 +4,8 @@
 #include "Utils/FieldText.h"
 #include "Utils/GbkToUtf8.h"
 
+#include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstring>
 
@@ -218,18 +220,46 @@ Instrument ConvertInstrument(const CThostFtdcInstrumentField& field, bool conver
     return instrument;
 }
 
+namespace {
+
+// "%.2lf" of the milliseconds as seconds, without its leading digit: 500
+// gives ".50"; 999 rounds to "1.00" and so gives ".00". The counts a front
+// sends (0 to 999) come from a table made once with that very formatting, so
+// that the tick path formats no text; any other count is formatted.
+void AppendMillisecondFraction(std::string& text, int milliseconds) {
+    using Fraction = std::array<char, 8>;
+    static const std::array<Fraction, 1000> table = [] {
+        std::array<Fraction, 1000> made{};
+        for (size_t count = 0; count < made.size(); ++count) {
+            char formatted[32];
+            std::snprintf(formatted, sizeof formatted, "%.2lf", double(count) * 0.001);
+            const char* fraction = formatted + 1;
+            std::memcpy(made[count].data(), fraction,
+                        std::min(std::strlen(fraction), made[count].size() - 1));
+        }
+        return made;
+    }();
+    if (milliseconds >= 0 && milliseconds < int(table.size())) {
+        text += table[size_t(milliseconds)].data();
+        return;
+    }
+    char formatted[32];
+    std::snprintf(formatted, sizeof formatted, "%.2lf", milliseconds * 0.001);
+    text += formatted + 1;
+}
+
+} // namespace
+
 Tick ConvertDepthMarketData(const CThostFtdcDepthMarketDataField& field) {
     Tick tick;
-    tick.InstrumentID = FieldText(field.InstrumentID);
-    tick.ExchangeID = FieldText(field.ExchangeID);
-    tick.ExchangeInstID = FieldText(field.ExchangeInstID);
-    tick.TradingDay = FieldText(field.TradingDay);
-    tick.ActionDay = FieldText(field.ActionDay);
-    // "%.2lf" of the milliseconds as seconds, without its leading digit: 500
-    // gives ".50"; 999 rounds to "1.00" and so gives ".00".
-    char fraction[32];
-    std::snprintf(fraction, sizeof fraction, "%.2lf", field.UpdateMillisec * 0.001);
-    tick.UpdateTime = FieldText(field.UpdateTime) + (fraction + 1);
+    using Utils::AssignFieldText;
+    AssignFieldText(tick.InstrumentID, field.InstrumentID);
+    AssignFieldText(tick.ExchangeID, field.ExchangeID);
+    AssignFieldText(tick.ExchangeInstID, field.ExchangeInstID);
+    AssignFieldText(tick.TradingDay, field.TradingDay);
+    AssignFieldText(tick.ActionDay, field.ActionDay);
+    AssignFieldText(tick.UpdateTime, field.UpdateTime);
+    AppendMillisecondFraction(tick.UpdateTime, field.UpdateMillisec);
     tick.PreClosePrice = field.PreClosePrice;
     tick.PreSettlementPrice = field.PreSettlementPrice;
     tick.PreOpenInterest = field.PreOpenInterest;

@@ -295,7 +295,8 @@ TEST(CTPConversionsTest, TickUpdateTimeCarriesHundredths) {
         const char* UpdateTime;
     };
     for (const Case& c : {Case{500, "09:30:01.50"}, Case{0, "09:30:01.00"}, Case{999, "09:30:01.00"},
-                          Case{123, "09:30:01.12"}}) {
+                          Case{123, "09:30:01.12"}, Case{5, "09:30:01.01"}, Case{15, "09:30:01.01"},
+                          Case{1500, "09:30:01.50"}}) {
         CThostFtdcDepthMarketDataField field{};
         SetText(field.UpdateTime, "09:30:01");
         field.UpdateMillisec = c.Millisec;
