@@ -108,6 +108,34 @@ ExpandResult ExpandZeroRuns(const unsigned char* in, size_t n, unsigned char* ou
     unsigned char* const outEnd = out + capacity;
     ExpandResult result = ExpandResult::Ok;
     while (p < end) {
+        // With room for a word and a longest run, a token needs no bounds
+        // check and a run no call: two word stores clear its room.
+        if (end - p >= 8 && outEnd - o >= 8 + 16) {
+            const uint64_t v = Load64(p);
+            const uint64_t reserved = ReservedBytes(v);
+            Store64(o, v);
+            if (reserved == 0) {
+                p += 8;
+                o += 8;
+                continue;
+            }
+            const size_t clean = FirstFlagged(reserved);
+            p += clean;
+            o += clean;
+            const unsigned char b = *p;
+            if (b != Escape) {
+                Store64(o, 0);
+                Store64(o + 8, 0);
+                o += b - Escape;
+                ++p;
+                continue;
+            }
+            if (end - p >= 2) {
+                *o++ = p[1];
+                p += 2;
+                continue;
+            }
+        }
         while (end - p >= 8 && outEnd - o >= 8) {
             const uint64_t v = Load64(p);
             const uint64_t reserved = ReservedBytes(v);
