@@ -75,12 +75,21 @@ size_t CompressZeroRuns(const unsigned char* in, size_t n, unsigned char* out) {
         }
         const unsigned char b = *p;
         if (b == 0) {
+            // The first non-zero byte of a word is its lowest set bit's.
             const unsigned char* runEnd = p + 1;
-            while (end - runEnd >= 8 && Load64(runEnd) == 0) {
+            for (;;) {
+                if (end - runEnd < 8) {
+                    while (runEnd < end && *runEnd == 0) {
+                        ++runEnd;
+                    }
+                    break;
+                }
+                const uint64_t w = Load64(runEnd);
+                if (w != 0) {
+                    runEnd += FirstFlagged(w);
+                    break;
+                }
                 runEnd += 8;
-            }
-            while (runEnd < end && *runEnd == 0) {
-                ++runEnd;
             }
             size_t run = size_t(runEnd - p);
             for (; run > LongestRun; run -= LongestRun) {
