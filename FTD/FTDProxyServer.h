@@ -43,6 +43,7 @@ public:
         server->Port = port;
         server->SetSendQueueLimit(SendQueueBytes);
         server->SetIdleTimeout(IdleTimeout);
+        server->SetDirectSend(DirectSends);
         server->SessionHandler = [this](std::shared_ptr<NetApi::ISession>& session) { AddSession(session); };
         NetApi::TCPServer* started = server.get();
         Server = std::move(server);
@@ -51,6 +52,10 @@ public:
 
     // The bound of a session's unsent bytes and how long its client may stay
     // silent (zero: for ever), for the sessions of the next Listen.
+    // Sends from the caller's thread while nothing is queued: for answers a
+    // client waits on. Fan-out leaves it off, so that the workers batch.
+    void SetDirectSends(bool direct) { DirectSends = direct; }
+
     void SetSessionLimits(size_t sendQueueBytes, std::chrono::milliseconds idleTimeout) {
         SendQueueBytes = sendQueueBytes;
         IdleTimeout = idleTimeout;
@@ -111,6 +116,7 @@ protected:
     // Set before Listen by the thread that owns the server.
     size_t SendQueueBytes = NetApi::TCPSession::DefaultSendQueueLimit;
     std::chrono::milliseconds IdleTimeout{0};
+    bool DirectSends = false;
     Utils::SlimLock ListLock;
     std::vector<std::pair<Session*, std::shared_ptr<Session>>> Sessions; // guarded by ListLock
 };

@@ -15,7 +15,9 @@ namespace FTD {
 // adapter's callback thread.
 class FTDTradeProxyServer : public FTDProxyServer<FTDTradeSession, IProxiedTrade> {
 public:
-    explicit FTDTradeProxyServer(IProxiedTrade* trade) : FTDProxyServer(trade) {}
+    // Order returns and answers go to a client that waits on them: straight
+    // from the caller's thread when the session has nothing queued.
+    explicit FTDTradeProxyServer(IProxiedTrade* trade) : FTDProxyServer(trade) { SetDirectSends(true); }
 
     void OnQueryOrder(const std::vector<TradeApi::Order>& orders) {
         ForEachSession([&](FTDTradeSession& session) { session.AnswerOrders(orders); });

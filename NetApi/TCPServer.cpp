@@ -122,6 +122,7 @@ void TCPServer::HandleAccept(ThreadData* worker, const std::shared_ptr<asio::ip:
                 worker->SessionCount.fetch_add(1);
                 tcp->SetSendQueueLimit(SendQueueLimit);
                 tcp->SetIdleTimeout(IdleTimeout);
+                tcp->SetDirectSend(DirectSend);
                 tcp->Attach(worker, std::move(*socket));
                 tcp->MarkConnected();
             }

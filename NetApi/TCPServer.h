@@ -44,6 +44,9 @@ public:
 
     // Send-queue bound given to every TCPSession accepted from now on.
     void SetSendQueueLimit(size_t bytes) { SendQueueLimit = bytes; }
+    // Direct sends (TCPSession::SetDirectSend) for every TCPSession accepted
+    // from now on: for servers whose sends answer a waiting peer.
+    void SetDirectSend(bool direct) { DirectSend = direct; }
     // Idle timeout given to every TCPSession accepted from now on; zero: none.
     void SetIdleTimeout(std::chrono::milliseconds timeout) { IdleTimeout = timeout; }
     // Entries of the registry of weak references, for diagnostics and tests.
@@ -70,6 +73,7 @@ private:
     uint16_t BoundPort = 0;
     size_t SendQueueLimit = size_t(64) << 20; // TCPSession's default
     std::chrono::milliseconds IdleTimeout{0};
+    bool DirectSend = false;
     std::thread AcceptThread;
     std::unique_ptr<asio::io_context> AcceptContext;   // runs only the acceptor
     std::unique_ptr<asio::ip::tcp::acceptor> Acceptor; // accept thread while it runs

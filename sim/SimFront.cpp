@@ -64,6 +64,7 @@ bool SimFront::Start() {
     trade->Address = Settings.Address;
     trade->Port = Settings.TradePort;
     trade->ThreadCount = WorkersPerPort;
+    trade->SetDirectSend(true); // answers go out from the matching thread at once
     trade->SessionHandler = [&hub](std::shared_ptr<NetApi::ISession>& session) {
         Attach<TradeConnection>(hub, "trade", session, &FrontHub::AddTrader, &FrontHub::RemoveTrader);
     };
