@@ -30,43 +30,58 @@ median() {
       if (unit == "us") value *= 1000; else if (unit == "ms") value *= 1000000; else if (unit == "s") value *= 1e9
       print value; exit }' "$results/$1"
 }
-row() { # label value unit baseline-label baseline
-  awk -v l="$1" -v v="$2" -v u="$3" -v bl="$4" -v b="$5" 'BEGIN {
-      ratio = (b > 0 && v > 0) ? sprintf("%.2f", v / b) : "-"
-      printf "%-46s %12.1f %-3s  %-30s %12.1f  %6s\n", l, v, u, bl, b, ratio }'
+# goal KIND LIMIT VALUE RATIO: the goal column. KIND "ratio": the ratio at
+# most LIMIT; "ratio>=": at least LIMIT; "value": the figure at most LIMIT (in
+# its unit); "" (or none): no goal.
+goal() {
+  awk -v k="$1" -v lim="$2" -v v="$3" -v r="$4" 'BEGIN {
+      if (k == "ratio") printf "<= %.2gx %s", lim, (r != "-" && r + 0 <= lim + 0) ? "met" : "NOT MET"
+      else if (k == "ratio>=") printf ">= %.2gx %s", lim, (r != "-" && r + 0 >= lim + 0) ? "met" : "NOT MET"
+      else if (k == "value") printf "<= %g %s", lim, (v + 0 > 0 && v + 0 <= lim + 0) ? "met" : "NOT MET"
+      else printf "-" }'
+}
+row() { # label value unit baseline-label baseline [goal-kind goal-limit]
+  local ratio
+  ratio=$(awk -v v="$2" -v b="$5" 'BEGIN { print (b > 0 && v > 0) ? sprintf("%.2f", v / b) : "-" }')
+  awk -v l="$1" -v v="$2" -v u="$3" -v bl="$4" -v b="$5" -v ratio="$ratio" -v g="$(goal "${6:-}" "${7:-0}" "$2" "$ratio")" 'BEGIN {
+      printf "%-46s %12.1f %-3s  %-30s %12.1f  %6s  %s\n", l, v, u, bl, b, ratio, g }'
 }
 
-printf "%-46s %12s %-3s  %-30s %12s  %6s\n" "measure" "median" "" "baseline, same run" "baseline" "ratio"
+printf "%-46s %12s %-3s  %-30s %12s  %6s  %s\n" "measure" "median" "" "baseline, same run" "baseline" "ratio" "goal"
 row "SlimLock acquire+release, uncontended" "$(median bench_utils.txt BM_SlimLockUncontended)" ns \
-    "std::mutex" "$(median bench_utils.txt BM_MutexUncontended)"
+    "std::mutex" "$(median bench_utils.txt BM_MutexUncontended)" ratio 1
 row "SlimLock, two threads contending" "$(median bench_utils.txt BM_SlimLockContended/real_time/threads:2)" ns \
-    "std::mutex" "$(median bench_utils.txt BM_MutexContended/real_time/threads:2)"
+    "std::mutex" "$(median bench_utils.txt BM_MutexContended/real_time/threads:2)" ratio 1
 row "GbkToUtf8, status message" "$(median bench_utils.txt BM_GbkToUtf8StatusMessage)" ns "-" 0
 row "TCPSession, 16 MiB in 64 KiB sends" "$(median bench_net.txt BM_TCPSession_64KiB/real_time)" ns \
     "raw asio blocking writes" "$(median bench_net.txt BM_RawAsio_64KiB/real_time)"
 row "TCPSession, 16 MiB in 1 KiB messages" "$(median bench_net.txt BM_TCPSession_1KiBMessages/real_time)" ns \
     "raw asio blocking writes" "$(median bench_net.txt BM_RawAsio_1KiBMessages/real_time)"
 for package in DepthMarketData Order OrderBatchOfFive; do
+  limit=()
+  [ "$package" = DepthMarketData ] && limit=(value 100)
   row "FTD encode+compress, $package" "$(median bench_ftd.txt BM_EncodeCompressed/$package)" ns \
-      "memcpy of the same bytes" "$(median bench_ftd.txt BM_Memcpy/$package)"
+      "memcpy of the same bytes" "$(median bench_ftd.txt BM_Memcpy/$package)" "${limit[@]}"
   row "FTD parse+expand, $package" "$(median bench_ftd.txt BM_ParseCompressed/$package)" ns \
-      "memcpy of the same bytes" "$(median bench_ftd.txt BM_Memcpy/$package)"
+      "memcpy of the same bytes" "$(median bench_ftd.txt BM_Memcpy/$package)" "${limit[@]}"
 done
 row "tick conversion (CTP record to Tick)" "$(median bench_tick.txt BM_ConvertDepthMarketData)" ns \
-    "copy of the record" "$(median bench_tick.txt BM_CopyDepthRecord)"
+    "copy of the record" "$(median bench_tick.txt BM_CopyDepthRecord)" ratio 4
 row "OnRtnDepthMarketData, no listener" "$(median bench_tick.txt BM_OnRtnDepthMarketData)" ns \
     "copy of the record" "$(median bench_tick.txt BM_CopyDepthRecord)"
-awk 'NR > 1 { printf "%-46s %12.1f us   %-30s %12s  %6s\n", "tick fan-out p50, " $1 " clients, " $3 " ticks/s", $4,
-                    "p99 / p99.9 (us)", sprintf("%.0f / %.0f", $5, $6), "-" }' "$results/bench_fanout.txt"
+awk 'NR > 1 { goal = ($1 == 100) ? sprintf("p99 < 1000 us at 20000/s %s", ($3 >= 20000 && $5 < 1000) ? "met" : "NOT MET") : "-"
+              printf "%-46s %12.1f us   %-30s %12s  %6s  %s\n", "tick fan-out p50, " $1 " clients, " $3 " ticks/s", $4,
+                    "p99 / p99.9 (us)", sprintf("%.0f / %.0f", $5, $6), "-", goal }' "$results/bench_fanout.txt"
 ping=$(awk '/ping-pong/ { print $(NF-2) }' "$results/bench_roundtrip.txt")
 awk -v ping="$ping" '/->/ { n = split($0, f, " "); p50 = f[n-2]; label = $0; sub(/ +[0-9.]+ +[0-9.]+ +[0-9.]+$/, "", label);
-      printf "%-46s %12.1f us   %-30s %12.1f  %6.2f\n", "order round trip p50, " (label ~ /downstream/ ? "downstream" : "host"), p50,
-             "loopback TCP ping-pong p50", ping, p50 / ping }' "$results/bench_roundtrip.txt"
-awk 'NR > 1 { printf "%-46s %12.2f /s   %-30s %12.2f  %6.2f\n", "downstream queries answered, " $1 " clients", $3,
+      limit = (label ~ /downstream/) ? 3 : 2
+      printf "%-46s %12.1f us   %-30s %12.1f  %6.2f  <= %dx %s\n", "order round trip p50, " (label ~ /downstream/ ? "downstream" : "host"), p50,
+             "loopback TCP ping-pong p50", ping, p50 / ping, limit, (p50 / ping <= limit) ? "met" : "NOT MET" }' "$results/bench_roundtrip.txt"
+awk 'NR > 1 { printf "%-46s %12.2f /s   %-30s %12.2f  %6.2f  -\n", "downstream queries answered, " $1 " clients", $3,
                     "front allowance (queries/s)", $5, $3 / $5
-              printf "%-46s %12.2f /s   %-30s %12.2f  %6.2f\n", "queries sent to the front, " $1 " clients", $4,
-                    "front allowance (queries/s)", $5, $4 / $5 }' "$results/bench_queries.txt"
-awk 'NR > 1 { printf "%-46s %12.1f MiB  %-30s %12.1f  %6.2f\n", "RSS once a slow client is cut off (" $1 " t/s)", $6,
-                    "RSS before it came", $4, $6 / $4
-              printf "%-46s %12.1f MiB  %-30s %12.1f  %6.2f\n", "RSS peak while it stalls (lost " $8 ")", $5,
+              printf "%-46s %12.2f /s   %-30s %12.2f  %6.2f  >= 0.9x %s\n", "queries sent to the front, " $1 " clients", $4,
+                    "front allowance (queries/s)", $5, $4 / $5, ($4 / $5 >= 0.9) ? "met" : "NOT MET" }' "$results/bench_queries.txt"
+awk 'NR > 1 { printf "%-46s %12.1f MiB  %-30s %12.1f  %6.2f  cut off, back to its level %s\n", "RSS once a slow client is cut off (" $1 " t/s)", $6,
+                    "RSS before it came", $4, $6 / $4, ($2 == "yes" && $6 / $4 <= 1.1) ? "met" : "NOT MET"
+              printf "%-46s %12.1f MiB  %-30s %12.1f  %6.2f  -\n", "RSS peak while it stalls (lost " $8 ")", $5,
                     "RSS before it came", $4, $5 / $4 }' "$results/bench_slowclient.txt"

@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build needs, only those that are missing.
+# Installs the Debian packages the build needs, only those that are missing,
+# and any further packages named on the command line (scripts/profile.sh asks
+# for linux-perf).
 set -euo pipefail
 
 packages=(cmake ninja-build g++ clang libclang-rt-14-dev libasio-dev libgtest-dev libgmock-dev libbenchmark-dev
-          binutils libcli11-dev pkg-config dpkg-dev file)
+          binutils libcli11-dev pkg-config dpkg-dev file "$@")
 missing=()
 for package in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")
