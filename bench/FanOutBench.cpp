@@ -1,29 +1,52 @@
-// Tick fan-out through the market proxy: ticks are injected at the market
-// adapter's depth-data callback at a fixed rate and received by 1, 10 and 100
-// downstream clients on loopback. Prints, per client count, the injected and
-// delivered rates and the latency from the callback to the client's decoded
-// receipt (p50, p99, p99.9).
+// Tick fan-out: for 1, 10, 100 and 300 downstream clients, the highest tick
+// rate at which p99 from injection to the client's decoded receipt stays under
+// 1 ms and no client misses a tick; for the market proxy, and beside it, in
+// the same run, for a minimal broadcaster (one thread converting and encoding
+// each tick once and writing it to the same number of sockets with
+// non-blocking writes), the machine's baseline.
 //
-// Usage: bench_fanout [ticks-per-second] [seconds]   (default 20000 and 2)
+// The clients run in a process of their own (this program, started again with
+// --receive), one thread reading every socket with large buffers, so that the
+// measurement is of the sender, not of the receivers.
+//
+// Usage: bench_fanout [seconds per trial]   (default 1)
+// Each rate is tried twice before it counts as failed.
+#include "FTD/CTPFields.h"
+#include "FTD/FTDPackage.h"
 #include "FTD/FTDParser.h"
+#include "FTD/ProxyRecords.h"
+#include "FTD/TransIds.h"
+#include "TradeApi/CTP/BasePath.h"
+#include "TradeApi/CTP/CTPConversions.h"
 #include "TradeApi/CTP/CTPMarket.h"
 #include "Utils/FieldText.h"
 
-#include <asio/connect.hpp>
-#include <asio/io_context.hpp>
-#include <asio/ip/tcp.hpp>
-#include <asio/post.hpp>
-
 #include <algorithm>
+#include <array>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <memory>
-#include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/epoll.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
 
 namespace {
 
@@ -34,21 +57,42 @@ int64_t Now() {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch()).count();
 }
 
-// One downstream client: reads, decodes, and takes the send time out of the
-// tick's turnover, which the proxy carries bit for bit.
-class Receiver : public FTD::FTDParser {
-public:
-    explicit Receiver(asio::io_context& context) : Socket(context) { Decompress = true; }
+constexpr int64_t P99Limit = 1000000; // ns
 
-    void Start() {
-        Socket.async_read_some(asio::buffer(Buffer), [this](const std::error_code& error, size_t n) {
-            if (error) {
-                return;
-            }
-            Feed(Buffer, n);
-            Start();
-        });
+// ---------------------------------------------------------------- receivers
+
+// Microsecond buckets up to one second, the last one for everything later.
+class Histogram {
+public:
+    void Add(int64_t nanoseconds) {
+        const int64_t us = std::max<int64_t>(0, nanoseconds / 1000);
+        ++Buckets[size_t(std::min<int64_t>(us, int64_t(Buckets.size()) - 1))];
+        ++Count;
     }
+    // The bucket (in ns) below which the share p of the samples lies.
+    int64_t Percentile(double p) const {
+        const uint64_t wanted = uint64_t(p * double(Count));
+        uint64_t seen = 0;
+        for (size_t us = 0; us < Buckets.size(); ++us) {
+            seen += Buckets[us];
+            if (seen > wanted) {
+                return int64_t(us + 1) * 1000;
+            }
+        }
+        return int64_t(Buckets.size()) * 1000;
+    }
+
+private:
+    std::vector<uint64_t> Buckets = std::vector<uint64_t>(1000001);
+    uint64_t Count = 0;
+};
+
+// One client connection: decodes the stream and takes the send time out of
+// each tick's turnover, which every sender carries bit for bit.
+class Client : public FTD::FTDParser {
+public:
+    Client(int socket, Histogram& latencies) : Socket(socket), Latencies(latencies) { Decompress = true; }
+    ~Client() override { ::close(Socket); }
 
     void OnFieldData(uint16_t fid, const FTD::FTDFieldInfo&, const char* data, size_t length) override {
         if (fid != 0x0012 || length < 148) {
@@ -60,123 +104,371 @@ public:
         }
         double sent;
         std::memcpy(&sent, &bits, sizeof sent);
-        Latencies.push_back(Now() - int64_t(sent));
+        if (sent == 0) {
+            return; // a warm-up tick
+        }
+        Latencies.Add(Now() - int64_t(sent));
+        ++Ticks;
     }
 
-    asio::ip::tcp::socket Socket;
-    std::vector<int64_t> Latencies; // reader thread only until it is joined
-    unsigned char Buffer[65536];
+    const int Socket;
+    long Ticks = 0;
+
+private:
+    Histogram& Latencies;
 };
 
-struct Result {
-    int Clients;
-    double Injected;
-    double Delivered;
-    int64_t P50, P99, P999;
-    size_t Missing;
+int ConnectTo(uint16_t port) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (fd < 0 || ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        std::perror("connect");
+        std::exit(1);
+    }
+    const int one = 1;
+    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+    return fd;
+}
+
+// --receive PORT CLIENTS: connects, says "ready", reads until its standard
+// input closes, then prints "<fewest ticks of a client> <p50 ns> <p99 ns>".
+int Receive(uint16_t port, int count) {
+    Histogram latencies;
+    std::vector<std::unique_ptr<Client>> clients;
+    const int poller = ::epoll_create1(0);
+    for (int i = 0; i < count; ++i) {
+        clients.push_back(std::make_unique<Client>(ConnectTo(port), latencies));
+        epoll_event event{};
+        event.events = EPOLLIN;
+        event.data.ptr = clients.back().get();
+        ::epoll_ctl(poller, EPOLL_CTL_ADD, clients.back()->Socket, &event);
+    }
+    epoll_event input{};
+    input.events = EPOLLIN;
+    input.data.ptr = nullptr;
+    ::epoll_ctl(poller, EPOLL_CTL_ADD, STDIN_FILENO, &input);
+    std::printf("ready\n");
+    std::fflush(stdout);
+
+    std::vector<unsigned char> buffer(1 << 18);
+    std::array<epoll_event, 64> events;
+    for (bool running = true; running;) {
+        const int ready = ::epoll_wait(poller, events.data(), int(events.size()), 100);
+        for (int i = 0; i < ready; ++i) {
+            auto* client = static_cast<Client*>(events[size_t(i)].data.ptr);
+            if (client == nullptr) {
+                running = false; // the parent closed our input: the trial is over
+                continue;
+            }
+            for (;;) {
+                const ssize_t n = ::recv(client->Socket, buffer.data(), buffer.size(), 0);
+                if (n <= 0) {
+                    if (n == 0 || (errno != EAGAIN && errno != EINTR)) {
+                        ::epoll_ctl(poller, EPOLL_CTL_DEL, client->Socket, nullptr);
+                    }
+                    break;
+                }
+                client->Feed(buffer.data(), size_t(n));
+            }
+        }
+    }
+    long fewest = clients.empty() ? 0 : clients.front()->Ticks;
+    for (const auto& client : clients) {
+        fewest = std::min(fewest, client->Ticks);
+    }
+    std::printf("%ld %lld %lld\n", fewest, static_cast<long long>(latencies.Percentile(0.50)),
+                static_cast<long long>(latencies.Percentile(0.99)));
+    return 0;
+}
+
+// The receiver process, seen from the parent.
+class ReceiverProcess {
+public:
+    ReceiverProcess(const char* self, uint16_t port, int clients) {
+        int toChild[2], fromChild[2];
+        if (::pipe(toChild) != 0 || ::pipe(fromChild) != 0) {
+            std::perror("pipe");
+            std::exit(1);
+        }
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, toChild[0], STDIN_FILENO);
+        posix_spawn_file_actions_adddup2(&actions, fromChild[1], STDOUT_FILENO);
+        posix_spawn_file_actions_addclose(&actions, toChild[1]);
+        posix_spawn_file_actions_addclose(&actions, fromChild[0]);
+        const std::string portText = std::to_string(port), countText = std::to_string(clients);
+        char* const argv[] = {const_cast<char*>(self), const_cast<char*>("--receive"),
+                              const_cast<char*>(portText.c_str()), const_cast<char*>(countText.c_str()),
+                              nullptr};
+        if (posix_spawn(&Pid, self, &actions, nullptr, argv, environ) != 0) {
+            std::perror("posix_spawn");
+            std::exit(1);
+        }
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(toChild[0]);
+        ::close(fromChild[1]);
+        Input = toChild[1];
+        Output = ::fdopen(fromChild[0], "r");
+        char line[64] = {};
+        if (std::fgets(line, sizeof line, Output) == nullptr || std::strncmp(line, "ready", 5) != 0) {
+            std::fprintf(stderr, "the receiver process did not start\n");
+            std::exit(1);
+        }
+    }
+
+    // Ends the trial: the fewest ticks a client got, p50 and p99 in ns.
+    void Finish(long& fewest, int64_t& p50, int64_t& p99) {
+        ::close(Input);
+        long long a = 0, b = 0;
+        if (std::fscanf(Output, "%ld %lld %lld", &fewest, &a, &b) != 3) {
+            fewest = -1;
+        }
+        p50 = a;
+        p99 = b;
+        std::fclose(Output);
+        int status = 0;
+        ::waitpid(Pid, &status, 0);
+    }
+
+private:
+    pid_t Pid = 0;
+    int Input = -1;
+    FILE* Output = nullptr;
 };
 
-Result Run(int clients, int rate, double seconds) {
-    TradeApi::CTPMarket market;
-    TradeApi::OpenParams params;
-    params.HostAddress = "tcp://127.0.0.1:1"; // nobody listens: the adapter stays unconnected
-    params.BrokerID = "9999";
-    params.UserID = "bench";
-    params.Password = "bench";
-    params.Configs["Proxy.IP"] = "127.0.0.1";
-    params.Configs["Proxy.Port"] = "0";
-    params.Configs["CacheFolder"] = "bench_fanout";
-    market.Open(params);
-    const uint16_t port = market.GetProxyServer()->GetServer()->GetBoundPort();
+// ---------------------------------------------------------------- senders
 
-    asio::io_context context;
-    std::vector<std::unique_ptr<Receiver>> receivers;
-    for (int i = 0; i < clients; ++i) {
-        receivers.push_back(std::make_unique<Receiver>(context));
-        receivers.back()->Socket.connect(asio::ip::tcp::endpoint(asio::ip::make_address("127.0.0.1"), port));
-        receivers.back()->Socket.set_option(asio::ip::tcp::no_delay(true));
-        receivers.back()->Start();
-    }
-    while (market.GetProxyServer()->SessionCount() != size_t(clients)) {
-        std::this_thread::yield();
-    }
-    std::thread reader([&] { context.run(); });
-
+CThostFtdcDepthMarketDataField SampleDepth() {
     CThostFtdcDepthMarketDataField depth{};
     Utils::CopyText(depth.InstrumentID, "rb2105");
+    Utils::CopyText(depth.ExchangeID, "SHFE");
     Utils::CopyText(depth.UpdateTime, "09:30:01");
     depth.LastPrice = 3500;
     depth.BidPrice1 = 3499;
+    depth.BidVolume1 = 12;
     depth.AskPrice1 = 3501;
-    const int total = int(rate * seconds);
+    depth.AskVolume1 = 8;
+    return depth;
+}
+
+// What a trial sends through: connects nothing itself, takes ticks.
+class Sender {
+public:
+    virtual ~Sender() = default;
+    virtual uint16_t Port() = 0;
+    virtual bool AllConnected(int clients) = 0;
+    virtual void Send(CThostFtdcDepthMarketDataField& depth) = 0;
+};
+
+// The market proxy, ticks injected where the CTP API would deliver them.
+class ProxySender : public Sender {
+public:
+    ProxySender() {
+        TradeApi::OpenParams params;
+        params.HostAddress = "tcp://127.0.0.1:1"; // nobody listens: the adapter stays unconnected
+        params.BrokerID = "9999";
+        params.UserID = "bench";
+        params.Password = "bench";
+        params.Configs["Proxy.IP"] = "127.0.0.1";
+        params.Configs["Proxy.Port"] = "0";
+        params.Configs["Proxy.IdleSeconds"] = "0"; // the receivers send no keep-alives
+        params.Configs["CacheFolder"] = "bench_fanout";
+        Market.Open(params);
+    }
+    uint16_t Port() override { return Market.GetProxyServer()->GetServer()->GetBoundPort(); }
+    bool AllConnected(int clients) override {
+        return Market.GetProxyServer()->SessionCount() == size_t(clients);
+    }
+    void Send(CThostFtdcDepthMarketDataField& depth) override { Market.OnRtnDepthMarketData(&depth); }
+
+private:
+    TradeApi::CTPMarket Market;
+};
+
+// The baseline: the caller's thread converts and encodes each tick once, as
+// the proxy does, and offers the bytes to every socket without blocking;
+// what a socket does not take waits for that socket's next turn.
+class BroadcastSender : public Sender {
+public:
+    BroadcastSender() {
+        Listener = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (::bind(Listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+            ::listen(Listener, 1024) != 0 ||
+            ::getsockname(Listener, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+            std::perror("listen");
+            std::exit(1);
+        }
+        BoundPort = ntohs(address.sin_port);
+        Package.TransID = FTD::TransId::DepthMarketDataPush;
+    }
+    ~BroadcastSender() override {
+        for (const Peer& peer : Peers) {
+            ::close(peer.Socket);
+        }
+        ::close(Listener);
+    }
+    uint16_t Port() override { return BoundPort; }
+    bool AllConnected(int clients) override {
+        while (int(Peers.size()) < clients) {
+            const int fd = ::accept(Listener, nullptr, nullptr);
+            if (fd < 0) {
+                return false;
+            }
+            const int one = 1;
+            ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+            ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+            Peers.push_back(Peer{fd, {}});
+        }
+        return true;
+    }
+    void Send(CThostFtdcDepthMarketDataField& depth) override {
+        const TradeApi::Tick tick = TradeApi::ConvertDepthMarketData(depth);
+        Package.Output.Clear();
+        Package.ClearFields();
+        Package.AddRecord(FTD::Fid::DepthMarketData, FTD::DepthMarketDataLayout(),
+                          FTD::DepthMarketDataFieldFrom(tick));
+        if (!Package.Encode(true)) {
+            return;
+        }
+        const unsigned char* data = Package.Output.Data();
+        const size_t length = Package.Output.Size();
+        for (Peer& peer : Peers) {
+            if (!peer.Waiting.empty()) {
+                peer.Waiting.insert(peer.Waiting.end(), data, data + length);
+                Flush(peer);
+                continue;
+            }
+            const ssize_t sent = ::send(peer.Socket, data, length, MSG_DONTWAIT | MSG_NOSIGNAL);
+            const size_t taken = sent > 0 ? size_t(sent) : 0;
+            peer.Waiting.insert(peer.Waiting.end(), data + taken, data + length);
+        }
+    }
+
+private:
+    struct Peer {
+        int Socket;
+        std::vector<unsigned char> Waiting;
+    };
+    static void Flush(Peer& peer) {
+        const ssize_t sent =
+            ::send(peer.Socket, peer.Waiting.data(), peer.Waiting.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+        if (sent > 0) {
+            peer.Waiting.erase(peer.Waiting.begin(), peer.Waiting.begin() + sent);
+        }
+    }
+
+    int Listener = -1;
+    uint16_t BoundPort = 0;
+    std::vector<Peer> Peers;
+    FTD::FTDPackage Package;
+};
+
+// ---------------------------------------------------------------- trials
+
+struct Trial {
+    bool Passed;
+    int64_t P99;
+};
+
+Trial RunTrial(const char* self, Sender& sender, int clients, int rate, double seconds) {
+    ReceiverProcess receivers(self, sender.Port(), clients);
+    while (!sender.AllConnected(clients)) {
+        std::this_thread::yield();
+    }
+    CThostFtdcDepthMarketDataField depth = SampleDepth();
+    // Warm-up ticks (no send time) first: the first ticks of fresh
+    // connections and a fresh process pay for page faults and wake-ups that
+    // no later tick pays for.
+    depth.Turnover = 0;
+    for (int i = 0; i < 100; ++i) {
+        sender.Send(depth);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    const long total = long(rate * seconds);
     const auto start = Clock::now();
     // Each millisecond's ticks go out together, then the thread sleeps: a
     // spinning pacer would take a core from the threads being measured.
-    const int perMillisecond = std::max(1, rate / 1000);
-    int sent = 0;
-    for (int slot = 0; sent < total; ++slot) {
-        std::this_thread::sleep_until(
-            start + std::chrono::microseconds(1000LL * slot * perMillisecond * 1000 / rate));
-        for (int i = 0; i < perMillisecond && sent < total; ++i, ++sent) {
-            depth.Volume = sent;
+    const long perMillisecond = std::max(1, rate / 1000);
+    long sent = 0;
+    for (long slot = 0; sent < total; ++slot) {
+        std::this_thread::sleep_until(start +
+                                      std::chrono::nanoseconds(slot * perMillisecond * 1000000000LL / rate));
+        for (long i = 0; i < perMillisecond && sent < total; ++i, ++sent) {
+            depth.Volume = int(sent);
             depth.Turnover = double(Now());
-            market.OnRtnDepthMarketData(&depth);
+            sender.Send(depth);
         }
     }
-    const double injectSeconds = std::chrono::duration<double>(Clock::now() - start).count();
-    // Let the last ticks arrive, then stop reading.
-    const auto deadline = Clock::now() + std::chrono::seconds(5);
-    while (Clock::now() < deadline) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        // The latencies belong to the reader thread: ask it whether all arrived.
-        bool complete = true;
-        std::atomic<bool> done{false};
-        asio::post(context, [&] {
-            for (auto& receiver : receivers) {
-                complete = complete && receiver->Latencies.size() >= size_t(total);
-            }
-            done = true;
-        });
-        while (!done.load()) {
-            std::this_thread::yield();
+    // A tick still on its way after this is far past the bound anyway.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    long fewest = 0;
+    int64_t p50 = 0, p99 = 0;
+    receivers.Finish(fewest, p50, p99);
+    return Trial{fewest == total && p99 < P99Limit, p99};
+}
+
+struct Search {
+    int HighestRate = 0; // 0: not even the lowest
+    int64_t P99At20000 = -1;
+};
+
+// Climbs the ladder of rates until a rate fails twice in a row (the machine
+// is shared: one stall of a few milliseconds fails a trial); a fresh sender
+// for each trial.
+Search Climb(const char* self, const std::function<std::unique_ptr<Sender>()>& make, int clients,
+             double seconds) {
+    static const int ladder[] = {1000, 2000, 5000, 10000, 20000, 50000, 100000, 200000};
+    Search search;
+    for (int rate : ladder) {
+        Trial trial{false, 0};
+        for (int attempt = 0; attempt < 2 && !trial.Passed; ++attempt) {
+            std::unique_ptr<Sender> sender = make();
+            trial = RunTrial(self, *sender, clients, rate, seconds);
         }
-        if (complete) {
+        if (rate == 20000) {
+            search.P99At20000 = trial.P99;
+        }
+        if (!trial.Passed) {
             break;
         }
+        search.HighestRate = rate;
     }
-    context.stop();
-    reader.join();
-
-    std::vector<int64_t> all;
-    size_t missing = 0;
-    for (auto& receiver : receivers) {
-        missing += size_t(total) - std::min(size_t(total), receiver->Latencies.size());
-        all.insert(all.end(), receiver->Latencies.begin(), receiver->Latencies.end());
-    }
-    std::sort(all.begin(), all.end());
-    auto percentile = [&](double p) {
-        return all.empty() ? 0 : all[std::min(all.size() - 1, size_t(p * all.size()))];
-    };
-    return Result{clients,          total / injectSeconds, double(all.size()) / clients / injectSeconds,
-                  percentile(0.50), percentile(0.99),      percentile(0.999),
-                  missing};
+    return search;
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
-    const int rate = argc > 1 ? std::atoi(argv[1]) : 20000;
-    const double seconds = argc > 2 ? std::atof(argv[2]) : 2.0;
-    if (rate <= 0 || seconds <= 0) {
-        std::fprintf(stderr, "usage: %s [ticks-per-second] [seconds]\n", argv[0]);
+    if (argc == 4 && std::strcmp(argv[1], "--receive") == 0) {
+        return Receive(uint16_t(std::atoi(argv[2])), std::atoi(argv[3]));
+    }
+    const double seconds = argc > 1 ? std::atof(argv[1]) : 1.0;
+    if (seconds <= 0) {
+        std::fprintf(stderr, "usage: %s [seconds per trial]\n", argv[0]);
         return 2;
     }
-    std::printf("%-8s %14s %16s %10s %10s %10s %8s\n", "clients", "injected/s", "delivered/s/cl", "p50 us",
-                "p99 us", "p99.9 us", "missing");
-    for (int clients : {1, 10, 100}) {
-        const Result r = Run(clients, rate, seconds);
-        std::printf("%-8d %14.0f %16.0f %10.1f %10.1f %10.1f %8zu\n", r.Clients, r.Injected, r.Delivered,
-                    r.P50 / 1e3, r.P99 / 1e3, r.P999 / 1e3, r.Missing);
+    TradeApi::BasePath::Market().Set("/tmp/");
+    const char* self = "/proc/self/exe";
+    std::printf("%-8s %12s %14s %12s %14s %8s\n", "clients", "proxy max/s", "proxy p99 20k", "base max/s",
+                "base p99 20k", "base/proxy");
+    for (int clients : {1, 10, 100, 300}) {
+        const Search proxy = Climb(
+            self, [] { return std::unique_ptr<Sender>(std::make_unique<ProxySender>()); }, clients, seconds);
+        const Search base = Climb(
+            self, [] { return std::unique_ptr<Sender>(std::make_unique<BroadcastSender>()); }, clients,
+            seconds);
+        auto p99 = [](int64_t ns) { return ns < 0 ? std::string("-") : std::to_string(ns / 1000); };
+        std::printf("%-8d %12d %14s %12d %14s %8.2f\n", clients, proxy.HighestRate,
+                    p99(proxy.P99At20000).c_str(), base.HighestRate, p99(base.P99At20000).c_str(),
+                    proxy.HighestRate > 0 ? double(base.HighestRate) / proxy.HighestRate : 0.0);
         std::fflush(stdout);
     }
     return 0;

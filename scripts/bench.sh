@@ -18,7 +18,7 @@ for program in bench_utils bench_net bench_ftd bench_tick; do
   "$build/$program" --benchmark_repetitions=5 --benchmark_report_aggregates_only=true \
     > "$results/$program.txt" 2>/dev/null
 done
-"$build/bench_fanout" 20000 2 | grep -v '^\*' > "$results/bench_fanout.txt"
+"$build/bench_fanout" 1 | grep -v '^\*' > "$results/bench_fanout.txt"
 "$build/bench_roundtrip" 500 | grep -v -e '^\*' -e '^sim:' > "$results/bench_roundtrip.txt"
 "$build/bench_queries" 10 | grep -v -e '^\*' -e '^sim:' > "$results/bench_queries.txt"
 "$build/bench_slowclient" | grep -v '^\*' > "$results/bench_slowclient.txt"
@@ -69,9 +69,14 @@ row "tick conversion (CTP record to Tick)" "$(median bench_tick.txt BM_ConvertDe
     "copy of the record" "$(median bench_tick.txt BM_CopyDepthRecord)" ratio 4
 row "OnRtnDepthMarketData, no listener" "$(median bench_tick.txt BM_OnRtnDepthMarketData)" ns \
     "copy of the record" "$(median bench_tick.txt BM_CopyDepthRecord)"
-awk 'NR > 1 { goal = ($1 == 100) ? sprintf("p99 < 1000 us at 20000/s %s", ($3 >= 20000 && $5 < 1000) ? "met" : "NOT MET") : "-"
-              printf "%-46s %12.1f us   %-30s %12s  %6s  %s\n", "tick fan-out p50, " $1 " clients, " $3 " ticks/s", $4,
-                    "p99 / p99.9 (us)", sprintf("%.0f / %.0f", $5, $6), "-", goal }' "$results/bench_fanout.txt"
+# Fan-out: the highest rate with p99 under 1 ms and nothing lost; the ratio is
+# the broadcaster's rate over the proxy's.
+awk 'NR > 1 { ratio = ($2 > 0) ? $4 / $2 : 0
+              printf "%-46s %12d /s   %-30s %12d  %6.2f  <= 1.5x %s\n", "tick fan-out, " $1 " clients: top rate, p99<1ms", $2,
+                    "minimal broadcaster, top rate", $4, ratio, ($2 > 0 && ratio <= 1.5) ? "met" : "NOT MET"
+              if ($1 == 100)
+                printf "%-46s %12s us   %-30s %12s  %6s  < 1000 us %s\n", "tick fan-out, 100 clients: p99 at 20,000/s", $3,
+                       "minimal broadcaster p99", $5, "-", ($3 != "-" && $3 + 0 < 1000) ? "met" : "NOT MET" }' "$results/bench_fanout.txt"
 ping=$(awk '/ping-pong/ { print $(NF-2) }' "$results/bench_roundtrip.txt")
 awk -v ping="$ping" '/->/ { n = split($0, f, " "); p50 = f[n-2]; label = $0; sub(/ +[0-9.]+ +[0-9.]+ +[0-9.]+$/, "", label);
       limit = (label ~ /downstream/) ? 3 : 2
