@@ -126,6 +126,10 @@ size_t TCPSession::GetQueuedBytes() {
 
 void TCPSession::ShutSending() {
     std::lock_guard<std::mutex> guard(SendMutex);
+    ShutSendingLocked();
+}
+
+void TCPSession::ShutSendingLocked() {
     SendShut = true;
     UnsentBytes -= Pending.Bytes();
     Pending.Clear();
@@ -133,7 +137,10 @@ void TCPSession::ShutSending() {
 
 void TCPSession::Abort(int code, const std::string& message) {
     CallLastHandler([&] { OnError(code, message); });
-    ShutSending();
+    EndSession();
+}
+
+void TCPSession::EndSession() {
     ShutdownSocket();
     if (Connected.exchange(false)) {
         CallLastHandler([&] { OnClose(); });
@@ -151,9 +158,11 @@ void TCPSession::PublishDescriptor() {
 
 void TCPSession::ShutdownSocket() {
     {
-        // No sender may write to a descriptor that is about to be closed and reused.
+        // No sender may write to a descriptor that is about to be closed and
+        // reused, nor queue what would never be written.
         std::lock_guard<std::mutex> guard(SendMutex);
         Descriptor = -1;
+        ShutSendingLocked();
     }
     if (Socket && Socket->is_open()) {
         std::error_code ignored;
@@ -219,7 +228,6 @@ void TCPSession::HandleIdleTimer(const std::error_code& error) {
         OnError(ETIMEDOUT,
                 "TCPSession Idle Error: nothing received for " + std::to_string(timeout.count()) + " ms");
     });
-    ShutSending();
     ShutdownSocket();
 }
 
@@ -243,11 +251,7 @@ void TCPSession::HandleRead(const std::error_code& error, size_t bytes) {
         Read();
         return;
     }
-    ShutSending();
-    ShutdownSocket();
-    if (Connected.exchange(false)) {
-        CallLastHandler([&] { OnClose(); });
-    }
+    EndSession();
 }
 
 void TCPSession::Send(const unsigned char* data, size_t length) {
@@ -296,7 +300,6 @@ void TCPSession::Send(const unsigned char* data, size_t length) {
     }
     if (overflow) {
         PostToWorker([self] {
-            self->ShutSending();
             CallLastHandler(
                 [&] { self->OnError(ENOBUFS, "TCPSession Send Error: send queue limit exceeded"); });
             self->ShutdownSocket();

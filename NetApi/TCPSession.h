@@ -78,8 +78,13 @@ private:
     void WriteInFlight();
     void HandleWrite(const std::error_code& error, size_t bytes);
     void ShutdownSocket();
-    // Drops what is queued and refuses what comes after; any thread.
+    // Drops what is queued and refuses what comes after; any thread. The
+    // Locked form runs with SendMutex held.
     void ShutSending();
+    void ShutSendingLocked();
+    // Shuts the socket (and sending) and raises the one close notification.
+    // Worker thread only.
+    void EndSession();
     // A handler threw: the stream is in an unknown state, so it ends.
     void AbortAfterHandlerFailure(const std::string& failure);
     // Posts to the worker unless Finalize has detached the session from it

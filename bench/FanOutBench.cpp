@@ -11,6 +11,7 @@
 //
 // Usage: bench_fanout [seconds per trial]   (default 1)
 // Each rate is tried twice before it counts as failed.
+#include "BenchSetup.h"
 #include "FTD/CTPFields.h"
 #include "FTD/FTDPackage.h"
 #include "FTD/FTDParser.h"
@@ -268,15 +269,9 @@ public:
 class ProxySender : public Sender {
 public:
     ProxySender() {
-        TradeApi::OpenParams params;
-        params.HostAddress = "tcp://127.0.0.1:1"; // nobody listens: the adapter stays unconnected
-        params.BrokerID = "9999";
-        params.UserID = "bench";
-        params.Password = "bench";
-        params.Configs["Proxy.IP"] = "127.0.0.1";
-        params.Configs["Proxy.Port"] = "0";
+        // No front on port 1: the adapter stays unconnected, the ticks are injected.
+        TradeApi::OpenParams params = Bench::ProxiedParams(1, "bench_fanout");
         params.Configs["Proxy.IdleSeconds"] = "0"; // the receivers send no keep-alives
-        params.Configs["CacheFolder"] = "bench_fanout";
         Market.Open(params);
     }
     uint16_t Port() override { return Market.GetProxyServer()->GetServer()->GetBoundPort(); }
