@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
+
+#include <sys/mman.h>
 
 namespace Tesmora {
 namespace NetApi {
@@ -13,14 +16,22 @@ constexpr size_t MaxSpareBlocks = 16;
 
 } // namespace
 
+void SendBuffer::Unmap::operator()(unsigned char* data) const {
+    ::munmap(data, BlockSize);
+}
+
 SendBuffer::Block SendBuffer::NewBlock() {
     if (!Spare.empty()) {
         Block block = std::move(Spare.back());
         Spare.pop_back();
         return block;
     }
+    void* memory = ::mmap(nullptr, BlockSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (memory == MAP_FAILED) {
+        throw std::bad_alloc();
+    }
     Block block;
-    block.Data = std::make_unique<unsigned char[]>(BlockSize);
+    block.Data.reset(static_cast<unsigned char*>(memory));
     return block;
 }
 

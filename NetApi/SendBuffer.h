@@ -11,12 +11,20 @@ namespace NetApi {
 // Bytes waiting to be written, kept in fixed-size blocks that are reused, so
 // that a stream of sends neither allocates per call nor hands the kernel one
 // small buffer per call. Not thread-safe: its owner guards it.
+//
+// Blocks are mapped from the system one by one rather than taken from the
+// heap: a queue that grew to its bound behind a stalled client goes back to
+// the system the moment its blocks are freed, whichever thread allocated them
+// and whatever the heap holds above them.
 class SendBuffer {
 public:
     static constexpr size_t BlockSize = 64 * 1024;
 
+    struct Unmap {
+        void operator()(unsigned char* data) const;
+    };
     struct Block {
-        std::unique_ptr<unsigned char[]> Data;
+        std::unique_ptr<unsigned char, Unmap> Data;
         size_t Used = 0;
     };
 

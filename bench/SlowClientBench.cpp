@@ -17,8 +17,6 @@
 #include <asio/ip/tcp.hpp>
 #include <asio/read.hpp>
 
-#include <malloc.h>
-
 #include <algorithm>
 #include <atomic>
 #include <chrono>
