@@ -15,8 +15,14 @@ namespace NetApi {
 
 namespace {
 
-// One gathered write takes at most this many blocks (4 MiB).
-constexpr size_t MaxBlocksPerWrite = 64;
+// The buffers of one gathered write, by reference: the write operation copies
+// this view, not a list of buffers.
+struct BufferView {
+    const asio::const_buffer* First;
+    const asio::const_buffer* Last;
+    const asio::const_buffer* begin() const { return First; }
+    const asio::const_buffer* end() const { return Last; }
+};
 
 } // namespace
 
@@ -289,9 +295,10 @@ void TCPSession::Send(const unsigned char* data, size_t length) {
             }
         }
     }
-    auto self = Self();
+    // The reference to itself is taken only for a hand-over: a send the kernel
+    // took whole costs no atomic pair.
     if (written > 0 && SentHandler) {
-        PostToWorker([self, written] {
+        PostToWorker([self = Self(), written] {
             std::string failure;
             if (!CallHandler([&] { self->OnSent(written); }, failure)) {
                 self->AbortAfterHandlerFailure(failure);
@@ -299,13 +306,13 @@ void TCPSession::Send(const unsigned char* data, size_t length) {
         });
     }
     if (overflow) {
-        PostToWorker([self] {
+        PostToWorker([self = Self()] {
             CallLastHandler(
                 [&] { self->OnError(ENOBUFS, "TCPSession Send Error: send queue limit exceeded"); });
             self->ShutdownSocket();
         });
     } else if (startWriting) {
-        PostToWorker([self] { self->WriteNext(); });
+        PostToWorker([self = Self()] { self->WriteNext(); });
     }
 }
 
@@ -325,15 +332,14 @@ void TCPSession::WriteNext() {
 // Writes what is left of the gathered buffers. Written bytes leave the unsent
 // count as soon as the kernel takes them, so the bound follows the peer closely.
 void TCPSession::WriteInFlight() {
-    std::vector<asio::const_buffer> buffers;
-    buffers.reserve(InFlight.size());
+    size_t count = 0;
     for (const auto& block : InFlight) {
-        buffers.emplace_back(block.Data.get(), block.Used);
+        Gather[count++] = asio::const_buffer(block.Data.get(), block.Used);
     }
-    buffers.front() += InFlightOffset;
-    auto self = Self();
+    Gather[0] += InFlightOffset;
     Socket->async_write_some(
-        buffers, [self](const std::error_code& error, size_t bytes) { self->HandleWrite(error, bytes); });
+        BufferView{Gather.data(), Gather.data() + count},
+        [self = Self()](const std::error_code& error, size_t bytes) { self->HandleWrite(error, bytes); });
 }
 
 void TCPSession::HandleWrite(const std::error_code& error, size_t bytes) {

@@ -8,6 +8,7 @@
 #include <asio/ip/tcp.hpp>
 #include <asio/steady_timer.hpp>
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <deque>
@@ -15,7 +16,6 @@
 #include <mutex>
 #include <string>
 #include <system_error>
-#include <vector>
 
 namespace Tesmora {
 namespace NetApi {
@@ -59,9 +59,10 @@ public:
     // A peer that sends nothing for this long is reported (ETIMEDOUT) and the
     // session closed; zero, the default, waits for ever. Set before the first Read.
     void SetIdleTimeout(std::chrono::milliseconds timeout) { IdleTimeout.store(timeout.count()); }
-    // Direct sends save the hand-over to the worker for a sender that waits on
-    // the answer (a client's request); a server broadcasting to many sessions
-    // leaves them off, so that the workers batch what piles up into few writes.
+    // Direct sends save the hand-over to the worker (a wake-up, on a virtual
+    // machine often tens of microseconds): the caller's thread offers the bytes
+    // to the kernel while nothing is queued; behind a queue they join it, and
+    // the worker writes what piled up in few writes.
     void SetDirectSend(bool direct) { DirectSend.store(direct); }
     bool IsConnected() const { return Connected.load(); }
     // Bytes queued and not yet taken by the kernel; any thread.
@@ -101,8 +102,11 @@ private:
     std::unique_ptr<asio::ip::tcp::socket> Socket;
     std::unique_ptr<unsigned char[]> ReceiveBuffer;
     size_t ReceiveCapacity = 0;
-    std::deque<SendBuffer::Block> InFlight;        // blocks of the write under way
-    size_t InFlightOffset = 0;                     // bytes of InFlight.front() already written
+    // One gathered write takes at most this many blocks (4 MiB).
+    static constexpr size_t MaxBlocksPerWrite = 64;
+    std::deque<SendBuffer::Block> InFlight;                   // blocks of the write under way
+    std::array<asio::const_buffer, MaxBlocksPerWrite> Gather; // their buffers, for the write
+    size_t InFlightOffset = 0;                                // bytes of InFlight.front() already written
     std::unique_ptr<asio::steady_timer> IdleTimer; // created by the first Read when a timeout is set
     std::chrono::steady_clock::time_point LastReceive;
     // Set once by Attach or PrepareConnect, before the session is shared.
