@@ -16,9 +16,10 @@ namespace FTD {
 // BroadcastTick runs on the adapter's callback thread.
 class FTDMarketProxyServer : public FTDProxyServer<FTDMarketSession, IProxiedMarket> {
 public:
-    explicit FTDMarketProxyServer(IProxiedMarket* market) : FTDProxyServer(market) {}
+    explicit FTDMarketProxyServer(IProxiedMarket* market) : FTDProxyServer(market) { SetDirectSends(true); }
 
-    // The tick is encoded once; every session is sent the same bytes.
+    // The tick is encoded once; every session is sent the same bytes, straight
+    // to the kernel from this thread while the session has nothing queued.
     void BroadcastTick(const TradeApi::Tick& tick);
     // Any thread.
     void SetFilterTicks(bool filter) { FilterTicks.store(filter); }

@@ -52,8 +52,9 @@ public:
 
     // The bound of a session's unsent bytes and how long its client may stay
     // silent (zero: for ever), for the sessions of the next Listen.
-    // Sends from the caller's thread while nothing is queued: for answers a
-    // client waits on. Fan-out leaves it off, so that the workers batch.
+    // Sends from the caller's thread while nothing is queued: answers and ticks
+    // reach the kernel without a hand-over to a worker; what a busy socket does
+    // not take still queues, and the worker writes the queue in few writes.
     void SetDirectSends(bool direct) { DirectSends = direct; }
 
     void SetSessionLimits(size_t sendQueueBytes, std::chrono::milliseconds idleTimeout) {
