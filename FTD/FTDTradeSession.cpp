@@ -259,19 +259,34 @@ void FTDTradeSession::InsertOrder(const char* data, size_t length) {
         RefuseInsert(order, clientRef, CurrentReqID, LocalRefusalErrorID, "ErrDirection");
         return;
     }
-    const ProxyRefusal refusal = Trade->ProxyOrderAction(order);
-    if (refusal.Refused) {
-        RefuseInsert(order, clientRef, CurrentReqID, LocalRefusalErrorID, refusal.Message);
-        return;
+    // The reference is remembered before the request goes out and the lock is
+    // not held while it goes: the return, on the adapter's thread, can come
+    // first and must find both.
+    std::string remembered;
+    const uint32_t reqID = CurrentReqID;
+    ProxyRefusal refusal;
+    {
+        Utils::SlimLockRelease unlocked(Lock);
+        refusal = Trade->ProxyOrderAction(order, [&](const TradeApi::Order& numbered) {
+            OrderRefEntry entry;
+            entry.OrderRef = numbered.OrderRef;
+            entry.ClientOrderRef = clientRef;
+            entry.RequestID = reqID;
+            entry.Own = true;
+            entry.FrontID = numbered.FrontID;
+            entry.SessionID = numbered.SessionID;
+            remembered = EntryKey(entry);
+            SlimLockGuard guard(Lock);
+            RememberOrder(std::move(entry));
+        });
     }
-    OrderRefEntry entry;
-    entry.OrderRef = order.OrderRef;
-    entry.ClientOrderRef = clientRef;
-    entry.RequestID = CurrentReqID;
-    entry.Own = true;
-    entry.FrontID = order.FrontID;
-    entry.SessionID = order.SessionID;
-    RememberOrder(std::move(entry));
+    if (refusal.Refused) {
+        // No order carries that reference: a cancel must not resolve to it.
+        if (!remembered.empty()) {
+            OrderRefs.erase(remembered);
+        }
+        RefuseInsert(order, clientRef, reqID, LocalRefusalErrorID, refusal.Message);
+    }
 }
 
 void FTDTradeSession::ActOnOrder(const char* data, size_t length) {
@@ -295,15 +310,33 @@ void FTDTradeSession::ActOnOrder(const char* data, size_t length) {
         RefuseAction(field, CurrentReqID, LocalRefusalErrorID, "ErrOrderRef");
         return;
     }
-    const ProxyRefusal refusal = Trade->ProxyOrderAction(order);
+    // As for an insertion: recorded before the request goes out, no lock while it goes.
+    const uint32_t reqID = CurrentReqID;
+    std::optional<PendingAction> replaced;
+    bool recorded = false;
+    ProxyRefusal refusal;
+    {
+        Utils::SlimLockRelease unlocked(Lock);
+        refusal = Trade->ProxyOrderAction(order, [&](const TradeApi::Order& sent) {
+            SlimLockGuard guard(Lock);
+            const auto earlier = PendingActions.find(sent.OrderRef);
+            if (earlier != PendingActions.end()) {
+                replaced = earlier->second;
+            } else if (PendingActions.size() >= MaxPendingActions) {
+                PendingActions.erase(PendingActions.begin());
+            }
+            PendingActions[sent.OrderRef] = PendingAction{reqID, FieldText(field.OrderRef)};
+            recorded = true;
+        });
+    }
     if (refusal.Refused) {
-        RefuseAction(field, CurrentReqID, LocalRefusalErrorID, refusal.Message);
-        return;
+        if (recorded && replaced) {
+            PendingActions[order.OrderRef] = *replaced;
+        } else if (recorded) {
+            PendingActions.erase(order.OrderRef);
+        }
+        RefuseAction(field, reqID, LocalRefusalErrorID, refusal.Message);
     }
-    if (PendingActions.size() >= MaxPendingActions) {
-        PendingActions.erase(PendingActions.begin());
-    }
-    PendingActions[order.OrderRef] = PendingAction{CurrentReqID, FieldText(field.OrderRef)};
 }
 
 void FTDTradeSession::Query(uint16_t fid, const char* data, size_t length) {

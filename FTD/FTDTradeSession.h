@@ -90,7 +90,7 @@ private:
         Kinds
     };
 
-    // Request handling, with Lock held.
+    // Request handling, with Lock held (released while the adapter sends an order or action).
     void AnswerLogin(const char* data, size_t length);
     void AnswerConfirm(const char* data, size_t length);
     void AnswerInvestor();
@@ -112,9 +112,8 @@ private:
 
     // Resolves the client's reference of a cancel to the adapter's: its own
     // orders first (the latest), then the orders it saw, which must match one
-    // order only. False when several match.
-    // The entry a cancel names, or null; ambiguous is set when several orders
-    // of others match.
+    // order only. The entry, or null; ambiguous is set when several orders of
+    // others match.
     const OrderRefEntry* ResolveOrderRef(const std::string& clientRef, int64_t frontID, int64_t sessionID,
                                          bool& ambiguous) const;
     void RememberOrder(OrderRefEntry entry);

@@ -2,6 +2,7 @@
 
 #include "TradeApi/ITrade.h"
 
+#include <functional>
 #include <string>
 
 namespace Tesmora {
@@ -29,8 +30,13 @@ class IProxiedTrade : public TradeApi::ITrade {
 public:
     // OrderAction on behalf of a downstream client: the same checks, request and
     // notifications, and the refusal when the request did not go out (adapter
-    // not opened, invalid order, request refused by the API).
-    virtual ProxyRefusal ProxyOrderAction(TradeApi::Order& order) = 0;
+    // not opened, invalid order, request refused by the API). `beforeSending`,
+    // when set, is called on the calling thread once the order carries the
+    // references its answers will name and before the request goes out: what
+    // an answer must find is recorded there, since the answer may arrive on
+    // the adapter's thread before this call returns.
+    using BeforeSending = std::function<void(const TradeApi::Order& order)>;
+    virtual ProxyRefusal ProxyOrderAction(TradeApi::Order& order, const BeforeSending& beforeSending) = 0;
     // A query on behalf of a downstream client: paced to the front's
     // allowance and coalesced with queries of its kind that wait or are under
     // way. Its answer, or an error, comes through the proxy server's

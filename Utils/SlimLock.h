@@ -72,5 +72,18 @@ private:
     SlimLock& Lock;
 };
 
+// Lets go of a lock the caller holds for the length of a scope and takes it
+// back at its end: for a call that must not run under the lock.
+class SlimLockRelease {
+public:
+    explicit SlimLockRelease(SlimLock& lock) : Lock(lock) { Lock.Release(); }
+    ~SlimLockRelease() { Lock.Acquire(); }
+    SlimLockRelease(const SlimLockRelease&) = delete;
+    SlimLockRelease& operator=(const SlimLockRelease&) = delete;
+
+private:
+    SlimLock& Lock;
+};
+
 } // namespace Utils
 } // namespace Tesmora

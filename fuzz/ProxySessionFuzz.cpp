@@ -42,12 +42,19 @@ class QuietTrade : public FTD::IProxiedTrade {
 public:
     void Open(const TradeApi::OpenParams&) override {}
     void Close() override {}
-    void OrderAction(TradeApi::Order& order) override { ProxyOrderAction(order); }
-    FTD::ProxyRefusal ProxyOrderAction(TradeApi::Order& order) override {
+    void OrderAction(TradeApi::Order& order) override { ProxyOrderAction(order, nullptr); }
+    FTD::ProxyRefusal ProxyOrderAction(TradeApi::Order& order, const BeforeSending& beforeSending) override {
         if (++Next % 2 == 0) {
             return FTD::ProxyRefusal{true, "ErrNotOpened"};
         }
         order.OrderRef = std::to_string(Next);
+        if (beforeSending) {
+            beforeSending(order);
+        }
+        // Every third request goes out and is then refused by the API.
+        if (Next % 3 == 0) {
+            return FTD::ProxyRefusal{true, "ErrNetwork"};
+        }
         Seen.push_back(order);
         return {};
     }

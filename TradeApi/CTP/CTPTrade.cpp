@@ -729,13 +729,13 @@ void CTPTrade::DeliverTradeReturn(const TradeOrder& trade) {
 // ---------------------------------------------------------------- orders
 
 void CTPTrade::OrderAction(Order& order) {
-    AtBoundary("CTPTrade::OrderAction", [&] { RunOrderAction(order); });
+    AtBoundary("CTPTrade::OrderAction", [&] { RunOrderAction(order, nullptr); });
 }
 
-FTD::ProxyRefusal CTPTrade::ProxyOrderAction(Order& order) {
+FTD::ProxyRefusal CTPTrade::ProxyOrderAction(Order& order, const BeforeSending& beforeSending) {
     FTD::ProxyRefusal refusal;
     AtBoundary("CTPTrade::ProxyOrderAction", [&] {
-        const std::vector<ErrorInfo> errors = RunOrderAction(order);
+        const std::vector<ErrorInfo> errors = RunOrderAction(order, beforeSending);
         refusal.Refused = !errors.empty();
         for (const ErrorInfo& error : errors) {
             refusal.Message += (refusal.Message.empty() ? "" : " ") + error.Code;
@@ -744,7 +744,7 @@ FTD::ProxyRefusal CTPTrade::ProxyOrderAction(Order& order) {
     return refusal;
 }
 
-std::vector<ErrorInfo> CTPTrade::RunOrderAction(Order& order) {
+std::vector<ErrorInfo> CTPTrade::RunOrderAction(Order& order, const BeforeSending& beforeSending) {
     if (!IsOpenedState()) {
         return RefuseOrderAction({LocalError(ErrorCode::ErrNotOpened)});
     }
@@ -753,10 +753,10 @@ std::vector<ErrorInfo> CTPTrade::RunOrderAction(Order& order) {
     }
     switch (order.ActionType) {
     case ActionType::Insert:
-        return InsertOrder(order);
+        return InsertOrder(order, beforeSending);
     case ActionType::Modify:
     case ActionType::Cancel:
-        return ActOnOrder(order);
+        return ActOnOrder(order, beforeSending);
     default:
         return RefuseOrderAction({LocalError(ErrorCode::ErrActionType)});
     }
@@ -767,7 +767,7 @@ std::vector<ErrorInfo> CTPTrade::RefuseOrderAction(std::vector<ErrorInfo> errors
     return errors;
 }
 
-std::vector<ErrorInfo> CTPTrade::InsertOrder(Order& order) {
+std::vector<ErrorInfo> CTPTrade::InsertOrder(Order& order, const BeforeSending& beforeSending) {
     std::vector<ErrorInfo> errors;
     if (order.InstrumentID.empty()) {
         errors.push_back(LocalError(ErrorCode::ErrInstrumentID));
@@ -792,6 +792,9 @@ std::vector<ErrorInfo> CTPTrade::InsertOrder(Order& order) {
     FTD::FillInputOrder(request, order, order.OrderRef);
     CopyText(request.BrokerID, credentials.BrokerID);
     CopyText(request.InvestorID, credentials.UserID);
+    if (beforeSending) {
+        beforeSending(order);
+    }
     const int result =
         CallApi([&](CThostFtdcTraderApi& api) { return api.ReqOrderInsert(&request, NextRequestID()); });
     if (result != 0) {
@@ -801,7 +804,7 @@ std::vector<ErrorInfo> CTPTrade::InsertOrder(Order& order) {
     return {};
 }
 
-std::vector<ErrorInfo> CTPTrade::ActOnOrder(const Order& order) {
+std::vector<ErrorInfo> CTPTrade::ActOnOrder(const Order& order, const BeforeSending& beforeSending) {
     std::vector<ErrorInfo> errors;
     if (order.InstrumentID.empty()) {
         errors.push_back(LocalError(ErrorCode::ErrInstrumentID));
@@ -829,6 +832,9 @@ std::vector<ErrorInfo> CTPTrade::ActOnOrder(const Order& order) {
     CopyText(request.BrokerID, credentials.BrokerID);
     CopyText(request.InvestorID, credentials.UserID);
     FTD::FillOrderAction(request, order, order.OrderRef);
+    if (beforeSending) {
+        beforeSending(order);
+    }
     const int result =
         CallApi([&](CThostFtdcTraderApi& api) { return api.ReqOrderAction(&request, NextRequestID()); });
     if (result != 0) {

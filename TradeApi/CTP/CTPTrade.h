@@ -33,7 +33,7 @@ public:
     void Open(const OpenParams& params) override;
     void Close() override;
     void OrderAction(Order& order) override;
-    FTD::ProxyRefusal ProxyOrderAction(Order& order) override;
+    FTD::ProxyRefusal ProxyOrderAction(Order& order, const BeforeSending& beforeSending) override;
     bool ProxyQuery(FTD::QueryKind kind, const QueryParams& params) override;
     void QueryOrder(const QueryParams& params) override;
     void QueryTrade(const QueryParams& params) override;
@@ -135,9 +135,9 @@ private:
     void DropQueryDemands();
     // OrderAction's checks and request; the entries of the refusal it notified,
     // none when the request went out.
-    std::vector<ErrorInfo> RunOrderAction(Order& order);
-    std::vector<ErrorInfo> InsertOrder(Order& order);
-    std::vector<ErrorInfo> ActOnOrder(const Order& order);
+    std::vector<ErrorInfo> RunOrderAction(Order& order, const BeforeSending& beforeSending);
+    std::vector<ErrorInfo> InsertOrder(Order& order, const BeforeSending& beforeSending);
+    std::vector<ErrorInfo> ActOnOrder(const Order& order, const BeforeSending& beforeSending);
     std::vector<ErrorInfo> RefuseOrderAction(std::vector<ErrorInfo> errors);
     void QueryExecOrders(const CThostFtdcOrderField& lastOrder);
     void QueryRate(bool margin);

@@ -215,7 +215,7 @@ TEST_F(CTPTradeReliability, NothingIsNotifiedDuringDestruction) {
     Api().OnCall = [dying](const std::string& name) {
         if (name == "Release") {
             Order order = Buy("rb2105");
-            dying->ProxyOrderAction(order);
+            dying->ProxyOrderAction(order, nullptr);
             dying->QueryAccount(QueryParams());
         }
     };

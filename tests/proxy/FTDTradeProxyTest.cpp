@@ -7,6 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <thread>
+
 using namespace Tesmora;
 using namespace Tesmora::FTD;
 using namespace Tesmora::Testing;
@@ -636,6 +641,62 @@ TEST_F(TradeProxy, FrontsRefusalOfACancelAnswersTheClientThatAskedForIt) {
     Proxy.OnTradeReturn(fill);
     ASSERT_TRUE(other->WaitForPackages(1));
     EXPECT_EQ(other->Packages[0].Package.TransID, 0xF002u);
+}
+
+// The adapter's thread may answer while the proxy's worker is still inside
+// the request: it must neither wait for that worker nor miss what the request
+// recorded (the client's reference, the request it answers).
+TEST_F(TradeProxy, AnswersThatOvertakeTheRequestFindItAndWaitForNothing) {
+    auto client = Connect();
+    std::atomic<int> answered{0};
+    Trade.WhileSending = [&](const Order& order) {
+        std::promise<void> done;
+        std::thread adapterThread([&] {
+            Order answer = AdapterOrder(order.OrderRef.c_str());
+            if (order.ActionType == TradeApi::ActionType::Insert) {
+                Proxy.OnOrderReturn(answer);
+            } else {
+                answer.ActionType = TradeApi::ActionType::Cancel;
+                Proxy.OnOrderAction(answer, 26);
+            }
+            done.set_value();
+        });
+        const bool finished =
+            done.get_future().wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+        EXPECT_TRUE(finished) << "the answer waited for the request's thread";
+        if (finished) {
+            adapterThread.join();
+            ++answered;
+        } else {
+            adapterThread.detach();
+        }
+    };
+    Insert(*client, "17", 3, 1);
+    Cancel(*client, "17", 8, 2);
+    ASSERT_TRUE(client->WaitForPackages(2));
+    EXPECT_EQ(answered.load(), 2);
+    const auto& pushed = client->Packages[0].Package;
+    EXPECT_EQ(pushed.TransID, 0xF001u);
+    EXPECT_EQ(WireText(*pushed.Field(Fid::Order), 55, 13), "17") << "the client's own reference";
+    const auto& refusal = client->Packages[1].Package;
+    EXPECT_EQ(refusal.TransID, 0x4005u);
+    EXPECT_EQ(refusal.ReqID, 8u);
+    EXPECT_EQ(WireText(*refusal.Field(Fid::InputOrderAction), 28, 13), "17");
+}
+
+// A request the adapter numbered but could not send leaves nothing behind: a
+// cancel of that client reference still reaches the order that went out.
+TEST_F(TradeProxy, RequestRefusedAfterNumberingIsForgotten) {
+    auto client = Connect();
+    Insert(*client, "17", 3, 1); // the adapter's 91
+    Trade.RefuseAfterSendingWith("ErrNetwork");
+    Insert(*client, "17", 4, 2); // numbered 92, never sent
+    ASSERT_TRUE(client->WaitForPackages(1));
+    EXPECT_EQ(client->Packages[0].Package.TransID, 0x4001u);
+    EXPECT_EQ(client->Packages[0].Package.ReqID, 4u);
+    Trade.RefuseAfterSendingWith("");
+    Cancel(*client, "17", 5, 3);
+    EXPECT_EQ(Trade.OrdersSeen()[2].OrderRef, "91");
 }
 
 TEST_F(TradeProxy, LastReqIDIsServedAndOnePackageEarnsOneLoginAnswer) {

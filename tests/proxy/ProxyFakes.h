@@ -3,6 +3,7 @@
 #include "FTD/IProxiedMarket.h"
 #include "FTD/IProxiedTrade.h"
 
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -12,26 +13,43 @@ namespace Testing {
 
 // A trade adapter that records what the proxy hands it. OrderAction assigns
 // the references an adapter would: "9" followed by a count, front 5, session
-// 6; while Refusal is set, it refuses every request at once with that text.
+// 6; while Refusal is set, it refuses every request at once with that text;
+// while RefusalAfterSending is set, it refuses each once it is numbered and
+// handed to beforeSending, as an API that cannot send it.
 class FakeTrade : public FTD::IProxiedTrade {
 public:
     void Open(const TradeApi::OpenParams&) override {}
     void Close() override {}
-    void OrderAction(TradeApi::Order& order) override { ProxyOrderAction(order); }
-    FTD::ProxyRefusal ProxyOrderAction(TradeApi::Order& order) override {
-        std::lock_guard<std::mutex> guard(Mutex);
-        Orders.push_back(order);
-        if (!Refusal.empty()) {
-            return FTD::ProxyRefusal{true, Refusal};
+    void OrderAction(TradeApi::Order& order) override { ProxyOrderAction(order, nullptr); }
+    FTD::ProxyRefusal ProxyOrderAction(TradeApi::Order& order, const BeforeSending& beforeSending) override {
+        {
+            std::lock_guard<std::mutex> guard(Mutex);
+            Orders.push_back(order);
+            if (!Refusal.empty()) {
+                return FTD::ProxyRefusal{true, Refusal};
+            }
+            if (order.ActionType == TradeApi::ActionType::Insert) {
+                order.OrderRef = "9" + std::to_string(++Inserted);
+                order.FrontID = 5;
+                order.SessionID = 6;
+                Orders.back() = order;
+            }
         }
-        if (order.ActionType == TradeApi::ActionType::Insert) {
-            order.OrderRef = "9" + std::to_string(++Inserted);
-            order.FrontID = 5;
-            order.SessionID = 6;
-            Orders.back() = order;
+        if (beforeSending) {
+            beforeSending(order);
+        }
+        if (WhileSending) {
+            WhileSending(order);
+        }
+        std::lock_guard<std::mutex> guard(Mutex);
+        if (!RefusalAfterSending.empty()) {
+            return FTD::ProxyRefusal{true, RefusalAfterSending};
         }
         return {};
     }
+    // Called on the proxy's thread while a request is on its way, where an
+    // answer from the adapter's own thread may already come. Set before use.
+    std::function<void(const TradeApi::Order&)> WhileSending;
     bool ProxyQuery(FTD::QueryKind kind, const TradeApi::QueryParams& p) override {
         static const char* const names[] = {"QueryOrder", "QueryTrade", "QueryPosition", "QueryAccount",
                                             "QueryInstrument"};
@@ -47,6 +65,10 @@ public:
     void RefuseWith(const std::string& refusal) {
         std::lock_guard<std::mutex> guard(Mutex);
         Refusal = refusal;
+    }
+    void RefuseAfterSendingWith(const std::string& refusal) {
+        std::lock_guard<std::mutex> guard(Mutex);
+        RefusalAfterSending = refusal;
     }
     void QueryOrder(const TradeApi::QueryParams& p) override { Record("QueryOrder", p); }
     void QueryTrade(const TradeApi::QueryParams& p) override { Record("QueryTrade", p); }
@@ -75,6 +97,7 @@ private:
 
     std::mutex Mutex;
     std::string Refusal;
+    std::string RefusalAfterSending;
     bool Closed = false;
     int Inserted = 0;
     std::vector<TradeApi::Order> Orders;
