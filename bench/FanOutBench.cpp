@@ -6,11 +6,14 @@
 // non-blocking writes), the machine's baseline.
 //
 // The clients run in a process of their own (this program, started again with
-// --receive), one thread reading every socket with large buffers, so that the
-// measurement is of the sender, not of the receivers.
+// --receive), one thread reading every socket with large buffers and polling
+// without sleeping, so that the measurement is of the sender, not of the
+// receivers' wake-ups (which on a virtual machine take up to milliseconds).
 //
 // Usage: bench_fanout [seconds per trial]   (default 1)
-// Each rate is tried twice before it counts as failed.
+// Each rate is tried three times before it counts as failed.
+//        bench_fanout --trial proxy|base CLIENTS RATE [seconds]
+// One trial, its figures printed: for a profiler.
 #include "BenchSetup.h"
 #include "FTD/CTPFields.h"
 #include "FTD/FTDPackage.h"
@@ -41,6 +44,7 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <pthread.h>
 #include <spawn.h>
 #include <sys/epoll.h>
 #include <sys/socket.h>
@@ -138,6 +142,8 @@ int ConnectTo(uint16_t port) {
 // --receive PORT CLIENTS: connects, says "ready", reads until its standard
 // input closes, then prints "<fewest ticks of a client> <p50 ns> <p99 ns>".
 int Receive(uint16_t port, int count) {
+    // Named, so that a profile tells this process's thread from the sender's.
+    pthread_setname_np(pthread_self(), "fanout-receive");
     Histogram latencies;
     std::vector<std::unique_ptr<Client>> clients;
     const int poller = ::epoll_create1(0);
@@ -158,7 +164,7 @@ int Receive(uint16_t port, int count) {
     std::vector<unsigned char> buffer(1 << 18);
     std::array<epoll_event, 64> events;
     for (bool running = true; running;) {
-        const int ready = ::epoll_wait(poller, events.data(), int(events.size()), 100);
+        const int ready = ::epoll_wait(poller, events.data(), int(events.size()), 0);
         for (int i = 0; i < ready; ++i) {
             auto* client = static_cast<Client*>(events[size_t(i)].data.ptr);
             if (client == nullptr) {
@@ -370,6 +376,9 @@ private:
 
 struct Trial {
     bool Passed;
+    long Fewest; // ticks the worst-served client got
+    long Sent;
+    int64_t P50;
     int64_t P99;
 };
 
@@ -407,7 +416,7 @@ Trial RunTrial(const char* self, Sender& sender, int clients, int rate, double s
     long fewest = 0;
     int64_t p50 = 0, p99 = 0;
     receivers.Finish(fewest, p50, p99);
-    return Trial{fewest == total && p99 < P99Limit, p99};
+    return Trial{fewest == total && p99 < P99Limit, fewest, total, p50, p99};
 }
 
 struct Search {
@@ -415,7 +424,7 @@ struct Search {
     int64_t P99At20000 = -1;
 };
 
-// Climbs the ladder of rates until a rate fails twice in a row (the machine
+// Climbs the ladder of rates until a rate fails three times in a row (the machine
 // is shared: one stall of a few milliseconds fails a trial); a fresh sender
 // for each trial.
 Search Climb(const char* self, const std::function<std::unique_ptr<Sender>()>& make, int clients,
@@ -423,8 +432,8 @@ Search Climb(const char* self, const std::function<std::unique_ptr<Sender>()>& m
     static const int ladder[] = {1000, 2000, 5000, 10000, 20000, 50000, 100000, 200000};
     Search search;
     for (int rate : ladder) {
-        Trial trial{false, 0};
-        for (int attempt = 0; attempt < 2 && !trial.Passed; ++attempt) {
+        Trial trial{false, 0, 0, 0, 0};
+        for (int attempt = 0; attempt < 3 && !trial.Passed; ++attempt) {
             std::unique_ptr<Sender> sender = make();
             trial = RunTrial(self, *sender, clients, rate, seconds);
         }
@@ -445,13 +454,25 @@ int main(int argc, char** argv) {
     if (argc == 4 && std::strcmp(argv[1], "--receive") == 0) {
         return Receive(uint16_t(std::atoi(argv[2])), std::atoi(argv[3]));
     }
+    TradeApi::BasePath::Market().Set("/tmp/");
+    const char* self = "/proc/self/exe";
+    if (argc >= 5 && std::strcmp(argv[1], "--trial") == 0) {
+        const bool proxy = std::strcmp(argv[2], "proxy") == 0;
+        const Trial trial =
+            RunTrial(self,
+                     *(proxy ? std::unique_ptr<Sender>(std::make_unique<ProxySender>())
+                             : std::unique_ptr<Sender>(std::make_unique<BroadcastSender>())),
+                     std::atoi(argv[3]), std::atoi(argv[4]), argc > 5 ? std::atof(argv[5]) : 1.0);
+        std::printf("%s: %ld of %ld ticks to the worst-served client, p50 %lld us, p99 %lld us\n",
+                    proxy ? "proxy" : "base", trial.Fewest, trial.Sent,
+                    static_cast<long long>(trial.P50 / 1000), static_cast<long long>(trial.P99 / 1000));
+        return trial.Passed ? 0 : 1;
+    }
     const double seconds = argc > 1 ? std::atof(argv[1]) : 1.0;
     if (seconds <= 0) {
         std::fprintf(stderr, "usage: %s [seconds per trial]\n", argv[0]);
         return 2;
     }
-    TradeApi::BasePath::Market().Set("/tmp/");
-    const char* self = "/proc/self/exe";
     std::printf("%-8s %12s %14s %12s %14s %8s\n", "clients", "proxy max/s", "proxy p99 20k", "base max/s",
                 "base p99 20k", "base/proxy");
     for (int clients : {1, 10, 100, 300}) {

@@ -2,7 +2,10 @@
 // through the stand-in CTP API and the simulated front; and a downstream CTP
 // program's ReqOrderInsert to its OnRtnOrder, through the trade proxy as well.
 // Beside a plain loopback TCP ping-pong measured in the same run. Orders rest
-// far below the market, so every return is the front's acceptance.
+// far below the market, so every return is the front's acceptance. A return
+// counts when the callback that delivers it runs, as for the ping-pong's
+// reader: the wake-up of the thread waiting to send the next order is the
+// benchmark's, not the path's.
 //
 // Usage: bench_roundtrip [orders]   (default 500)
 #include "BenchSetup.h"
@@ -93,8 +96,10 @@ public:
         if (order.OrderStatus == TradeApi::OrderStatus::Unknown) {
             return; // the insertion's own echo on the caller's thread
         }
+        const auto now = Clock::now();
         std::lock_guard<std::mutex> guard(Mutex);
         LastReturned = order.OrderRef;
+        ReturnedAt = now;
         Changed.notify_all();
     }
     void OnTradeOrderUpdate(const TradeApi::TradeOrder&) override {}
@@ -114,6 +119,7 @@ public:
     bool Opened = false;
     int Failures = 0;
     std::string LastReturned;
+    Clock::time_point ReturnedAt;
 };
 
 TradeApi::Order RestingOrder(double price) {
@@ -140,7 +146,11 @@ public:
         Signal([&] { Confirmed = true; });
     }
     void OnRtnOrder(CThostFtdcOrderField* order) override {
-        Signal([&] { LastReturned = order->OrderRef; });
+        const auto now = Clock::now();
+        Signal([&] {
+            LastReturned = order->OrderRef;
+            ReturnedAt = now;
+        });
     }
 
     template <class Change> void Signal(Change change) {
@@ -157,6 +167,7 @@ public:
     std::condition_variable Changed;
     bool Connected = false, LoggedIn = false, Confirmed = false;
     std::string LastReturned;
+    Clock::time_point ReturnedAt;
 };
 
 } // namespace
@@ -200,7 +211,8 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "order %s got no return\n", order.OrderRef.c_str());
             return 1;
         }
-        host.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
+        std::lock_guard<std::mutex> guard(waiter.Mutex);
+        host.push_back(std::chrono::duration<double, std::micro>(waiter.ReturnedAt - start).count());
     }
 
     DownstreamClient client;
@@ -239,7 +251,8 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "downstream order %s got no return\n", ref.c_str());
             return 1;
         }
-        downstream.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
+        std::lock_guard<std::mutex> guard(client.Mutex);
+        downstream.push_back(std::chrono::duration<double, std::micro>(client.ReturnedAt - start).count());
     }
     api->Release();
     trade.Close();

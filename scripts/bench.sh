@@ -18,8 +18,12 @@ for program in bench_utils bench_net bench_ftd bench_tick; do
   "$build/$program" --benchmark_repetitions=5 --benchmark_report_aggregates_only=true \
     > "$results/$program.txt" 2>/dev/null
 done
-"$build/bench_fanout" 1 | grep -v '^\*' > "$results/bench_fanout.txt"
+"$build/bench_fanout" 2 | grep -v '^\*' > "$results/bench_fanout.txt"
 "$build/bench_roundtrip" 500 | grep -v -e '^\*' -e '^sim:' > "$results/bench_roundtrip.txt"
+# The same with every thread on one CPU, where the ping-pong's two threads
+# already run: a hand-over between CPUs of a virtual machine costs tens of
+# microseconds, one within a CPU a few.
+taskset -c 0 "$build/bench_roundtrip" 500 | grep -v -e '^\*' -e '^sim:' > "$results/bench_roundtrip_onecpu.txt"
 "$build/bench_queries" 10 | grep -v -e '^\*' -e '^sim:' > "$results/bench_queries.txt"
 "$build/bench_slowclient" | grep -v '^\*' > "$results/bench_slowclient.txt"
 
@@ -77,11 +81,16 @@ awk 'NR > 1 { ratio = ($2 > 0) ? $4 / $2 : 0
               if ($1 == 100)
                 printf "%-46s %12s us   %-30s %12s  %6s  < 1000 us %s\n", "tick fan-out, 100 clients: p99 at 20,000/s", $3,
                        "minimal broadcaster p99", $5, "-", ($3 != "-" && $3 + 0 < 1000) ? "met" : "NOT MET" }' "$results/bench_fanout.txt"
-ping=$(awk '/ping-pong/ { print $(NF-2) }' "$results/bench_roundtrip.txt")
-awk -v ping="$ping" '/->/ { n = split($0, f, " "); p50 = f[n-2]; label = $0; sub(/ +[0-9.]+ +[0-9.]+ +[0-9.]+$/, "", label);
-      limit = (label ~ /downstream/) ? 3 : 2
-      printf "%-46s %12.1f us   %-30s %12.1f  %6.2f  <= %dx %s\n", "order round trip p50, " (label ~ /downstream/ ? "downstream" : "host"), p50,
-             "loopback TCP ping-pong p50", ping, p50 / ping, limit, (p50 / ping <= limit) ? "met" : "NOT MET" }' "$results/bench_roundtrip.txt"
+roundtrip_rows() { # file label-suffix
+  local ping
+  ping=$(awk '/ping-pong/ { print $(NF-2) }' "$results/$1")
+  awk -v ping="$ping" -v suffix="$2" '/->/ { n = split($0, f, " "); p50 = f[n-2]; label = $0; sub(/ +[0-9.]+ +[0-9.]+ +[0-9.]+$/, "", label);
+        limit = (label ~ /downstream/) ? 3 : 2
+        printf "%-46s %12.1f us   %-30s %12.1f  %6.2f  <= %dx %s\n", "order round trip p50, " (label ~ /downstream/ ? "downstream" : "host") suffix, p50,
+               "loopback TCP ping-pong p50", ping, p50 / ping, limit, (p50 / ping <= limit) ? "met" : "NOT MET" }' "$results/$1"
+}
+roundtrip_rows bench_roundtrip.txt ""
+roundtrip_rows bench_roundtrip_onecpu.txt ", one CPU"
 awk 'NR > 1 { printf "%-46s %12.2f /s   %-30s %12.2f  %6.2f  -\n", "downstream queries answered, " $1 " clients", $3,
                     "front allowance (queries/s)", $5, $3 / $5
               printf "%-46s %12.2f /s   %-30s %12.2f  %6.2f  >= 0.9x %s\n", "queries sent to the front, " $1 " clients", $4,
