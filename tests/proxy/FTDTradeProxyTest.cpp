@@ -674,7 +674,8 @@ TEST_F(TradeProxy, AnswersThatOvertakeTheRequestFindItAndWaitForNothing) {
     Insert(*client, "17", 3, 1);
     Cancel(*client, "17", 8, 2);
     ASSERT_TRUE(client->WaitForPackages(2));
-    EXPECT_EQ(answered.load(), 2);
+    // The client may hold the answers a moment before the fake counts them.
+    EXPECT_TRUE(Eventually([&] { return answered.load() == 2; }));
     const auto& pushed = client->Packages[0].Package;
     EXPECT_EQ(pushed.TransID, 0xF001u);
     EXPECT_EQ(WireText(*pushed.Field(Fid::Order), 55, 13), "17") << "the client's own reference";
