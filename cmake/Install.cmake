@@ -29,7 +29,8 @@ install(FILES ${CMAKE_CURRENT_BINARY_DIR}/TesmoraCTPConfig.cmake ${CMAKE_CURRENT
 configure_file(cmake/tesmora-ctp.pc.in ${CMAKE_CURRENT_BINARY_DIR}/tesmora-ctp.pc @ONLY)
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/tesmora-ctp.pc DESTINATION lib/pkgconfig COMPONENT development)
 
-install(TARGETS tesmora-gateway tesmora-simfront tesmora-sample-client RUNTIME DESTINATION bin COMPONENT tools)
+install(TARGETS tesmora-gateway tesmora-simfront tesmora-sample-client tesmora-nats-tail
+  RUNTIME DESTINATION bin COMPONENT tools)
 
 # The stand-in CTP client libraries: beside libtesmora_ctp.so, where it finds
 # them, and as an SDK-shaped folder that a build can be pointed at with

@@ -31,4 +31,4 @@ cpack_add_component(runtime DISPLAY_NAME "Tesmora CTP adapter library"
 cpack_add_component(development DISPLAY_NAME "Tesmora CTP development files" DEPENDS runtime
   DESCRIPTION "Public headers, CMake package, pkg-config file and the stand-in CTP SDK")
 cpack_add_component(tools DISPLAY_NAME "Tesmora CTP programs" DEPENDS runtime
-  DESCRIPTION "tesmora-gateway, tesmora-simfront and tesmora-sample-client")
+  DESCRIPTION "tesmora-gateway, tesmora-simfront, tesmora-sample-client and tesmora-nats-tail")

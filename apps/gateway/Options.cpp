@@ -38,6 +38,19 @@ void AddOptions(CLI::App& app, Options& options) {
                    "stop after this many seconds; 0 runs until a signal")
         ->check(CLI::Range(0, 1000000))
         ->capture_default_str();
+    app.add_option("--nats", options.NatsUrl,
+                   "publish ticks, order returns and fills on this NATS server, e.g. nats://127.0.0.1:4222");
+    app.add_option("--nats-stream", options.NatsStream,
+                   "create or bind this JetStream stream over the tick subjects, to record them")
+        ->needs("--nats");
+    app.add_option("--nats-queue", options.NatsQueue,
+                   "records waiting to be published before they are dropped")
+        ->check(CLI::Range(size_t(1), size_t(1) << 24))
+        ->capture_default_str();
+    app.add_option("--nats-buffer", options.NatsBufferBytes,
+                   "bytes the NATS client holds while the server is away, before it drops")
+        ->check(CLI::Range(1024, 1 << 30))
+        ->capture_default_str();
 }
 
 } // namespace Gateway

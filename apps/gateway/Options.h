@@ -2,6 +2,7 @@
 
 #include <CLI/App.hpp>
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -27,7 +28,11 @@ struct Options {
     std::vector<std::string> Subscriptions; // instruments the gateway subscribes itself
     bool Gbk = false;                       // hand front texts through unconverted
     int StatusSeconds = 5;
-    int DurationSeconds = 0; // 0: until SIGINT or SIGTERM
+    int DurationSeconds = 0;               // 0: until SIGINT or SIGTERM
+    std::string NatsUrl;                   // publish ticks, returns and fills there; empty: no NATS
+    std::string NatsStream;                // a JetStream stream recording the ticks; empty: none
+    size_t NatsQueue = 65536;              // records waiting to be published, past which they drop
+    int NatsBufferBytes = 8 * 1024 * 1024; // held by the NATS client while the server is away
 };
 
 // Declares the gateway's options on app, read into options. A key of the

@@ -1,8 +1,10 @@
 // tesmora-gateway: loads the adapter library as a host does, opens a trade and
 // a market adapter whose proxies re-serve the front to downstream CTP
-// programs, prints every notification and a status line, and closes cleanly
-// on SIGINT or SIGTERM.
+// programs, prints every notification and a status line, publishes ticks,
+// returns and fills on NATS when asked, and closes cleanly on SIGINT or
+// SIGTERM.
 #include "ConnectionCounter.h"
+#include "NatsPublisher.h"
 #include "Options.h"
 
 #include "TradeApi/TradeApiFactory.h"
@@ -19,6 +21,7 @@
 #include <string>
 
 using namespace Tesmora::TradeApi;
+using Tesmora::Gateway::NatsPublisher;
 using Tesmora::Gateway::Options;
 
 namespace {
@@ -76,8 +79,13 @@ void PrintNotification(const char* side, const NotifyParams& params) {
 
 class TradePrinter : public TradeListener {
 public:
+    explicit TradePrinter(NatsPublisher* nats) : Nats(nats) {}
+
     void OnNotify(const NotifyParams& params) override { PrintNotification("trade", params); }
     void OnOrderUpdate(const Order& order) override {
+        if (Nats != nullptr) {
+            Nats->PublishOrder(order);
+        }
         std::printf("gateway: trade order %s %s status=%d traded=%lld/%lld %s\n", order.InstrumentID.c_str(),
                     order.OrderRef.c_str(), int(order.OrderStatus),
                     static_cast<long long>(order.Volume - order.NoTradedVolume),
@@ -85,6 +93,9 @@ public:
         std::fflush(stdout);
     }
     void OnTradeOrderUpdate(const TradeOrder& trade) override {
+        if (Nats != nullptr) {
+            Nats->PublishFill(trade);
+        }
         std::printf("gateway: trade fill %s %s %lld@%.2f\n", trade.InstrumentID.c_str(),
                     trade.TradeID.c_str(), static_cast<long long>(trade.Volume), trade.Price);
         std::fflush(stdout);
@@ -94,12 +105,15 @@ public:
     void OnQueryInstrument(const std::vector<Instrument>&) override {}
     void OnQueryPosition(const std::vector<Position>&) override {}
     void OnQueryAccount(const Account&) override {}
+
+private:
+    NatsPublisher* const Nats; // null without --nats; outlives the adapters
 };
 
 class MarketPrinter : public MarketListener {
 public:
-    MarketPrinter(IMarket*& market, const std::vector<std::string>& subscriptions)
-        : Market(market), Subscriptions(subscriptions) {}
+    MarketPrinter(IMarket*& market, const std::vector<std::string>& subscriptions, NatsPublisher* nats)
+        : Market(market), Subscriptions(subscriptions), Nats(nats) {}
 
     void OnNotify(const NotifyParams& params) override {
         PrintNotification("market", params);
@@ -118,13 +132,19 @@ public:
         std::fflush(stdout);
     }
     void OnUnsubscribed(const QueryParams&) override {}
-    void OnTick(const Tick&) override { Ticks.fetch_add(1, std::memory_order_relaxed); }
+    void OnTick(const Tick& tick) override {
+        Ticks.fetch_add(1, std::memory_order_relaxed);
+        if (Nats != nullptr) {
+            Nats->Publish(tick);
+        }
+    }
 
     std::atomic<long> Ticks{0}; // CTP callback thread counts, main thread reads
 
 private:
     IMarket*& Market; // set before Open, read on the callback thread afterwards
     const std::vector<std::string>& Subscriptions;
+    NatsPublisher* const Nats; // null without --nats; outlives the adapters
     std::atomic<bool> Subscribed{false};
 };
 
@@ -165,9 +185,28 @@ int main(int argc, char** argv) {
         return 1;
     }
 
+    std::unique_ptr<NatsPublisher> nats;
+    if (!options.NatsUrl.empty()) {
+        NatsPublisher::Settings settings;
+        settings.Url = options.NatsUrl;
+        settings.UserID = options.UserID;
+        settings.Stream = options.NatsStream;
+        settings.QueueLimit = options.NatsQueue;
+        settings.ReconnectBufferBytes = options.NatsBufferBytes;
+        nats = std::make_unique<NatsPublisher>(settings);
+        std::string error;
+        if (!nats->Start(error)) {
+            std::fprintf(stderr, "gateway: cannot publish on NATS: %s\n", error.c_str());
+            dlclose(library);
+            return 1;
+        }
+        std::printf("gateway: publishing on NATS %s%s%s\n", options.NatsUrl.c_str(),
+                    options.NatsStream.empty() ? "" : ", recording ticks in stream ",
+                    options.NatsStream.c_str());
+    }
     IMarket* market = nullptr;
-    TradePrinter tradePrinter;
-    MarketPrinter marketPrinter(market, options.Subscriptions);
+    TradePrinter tradePrinter(nats.get());
+    MarketPrinter marketPrinter(market, options.Subscriptions, nats.get());
     std::unique_ptr<ITrade> trade(createTrade(options.CachePath.c_str(), nullptr));
     std::unique_ptr<IMarket> marketOwner(createMarket(options.CachePath.c_str(), nullptr));
     market = marketOwner.get();
@@ -218,11 +257,18 @@ int main(int argc, char** argv) {
         if (options.StatusSeconds > 0 && now - lastStatus >= std::chrono::seconds(options.StatusSeconds)) {
             const long ticks = marketPrinter.Ticks.load(std::memory_order_relaxed);
             const double seconds = std::chrono::duration<double>(now - lastStatus).count();
-            std::printf("gateway: status trade=%s market=%s ticks/s=%.1f clients trade=%d market=%d\n",
+            std::string natsStatus;
+            if (nats) {
+                const NatsPublisher::Counts counts = nats->GetCounts();
+                natsStatus = std::string(" nats=") + (counts.Connected ? "up" : "down") +
+                             " published=" + std::to_string(counts.Published) +
+                             " dropped=" + std::to_string(counts.Dropped);
+            }
+            std::printf("gateway: status trade=%s market=%s ticks/s=%.1f clients trade=%d market=%d%s\n",
                         StateName(trade->IsOpened()), StateName(market->IsOpened()),
                         (ticks - lastTicks) / seconds,
                         Tesmora::Gateway::CountConnections(options.TradeProxyPort),
-                        Tesmora::Gateway::CountConnections(options.MarketProxyPort));
+                        Tesmora::Gateway::CountConnections(options.MarketProxyPort), natsStatus.c_str());
             std::fflush(stdout);
             lastTicks = ticks;
             lastStatus = now;
@@ -232,6 +278,13 @@ int main(int argc, char** argv) {
     market->Close();
     trade.reset();
     marketOwner.reset();
+    if (nats) {
+        nats->Stop();
+        const NatsPublisher::Counts counts = nats->GetCounts();
+        std::printf("gateway: NATS published=%llu dropped=%llu\n",
+                    static_cast<unsigned long long>(counts.Published),
+                    static_cast<unsigned long long>(counts.Dropped));
+    }
     dlclose(library);
     std::printf("gateway: closed\n");
     return 0;

@@ -1,0 +1,209 @@
+#include "NatsPublisher.h"
+
+#include "NatsJson.h"
+
+#include <nats/nats.h>
+
+#include <chrono>
+#include <utility>
+
+namespace Tesmora {
+namespace Gateway {
+
+namespace {
+
+constexpr const char* TickSubjects = "tesmora.tick.>";
+
+// With a connected handler set, a connect that finds no server returns at
+// once and goes on trying in the background.
+void OnConnected(natsConnection*, void*) {}
+
+} // namespace
+
+NatsPublisher::NatsPublisher(Settings settings) : Config(std::move(settings)) {}
+
+NatsPublisher::~NatsPublisher() {
+    Stop();
+}
+
+std::string NatsPublisher::SubjectToken(const std::string& text) {
+    std::string token = text.empty() ? std::string("_") : text;
+    for (char& c : token) {
+        if (c == '.' || c == '*' || c == '>' || static_cast<unsigned char>(c) <= ' ') {
+            c = '_';
+        }
+    }
+    return token;
+}
+
+bool NatsPublisher::Start(std::string& error) {
+    natsStatus status = natsOptions_Create(&Options);
+    if (status == NATS_OK) {
+        status = natsOptions_SetURL(Options, Config.Url.c_str());
+    }
+    if (status == NATS_OK) {
+        status = natsOptions_SetMaxReconnect(Options, -1); // for ever
+    }
+    if (status == NATS_OK) {
+        status = natsOptions_SetReconnectWait(Options, 250);
+    }
+    if (status == NATS_OK) {
+        status = natsOptions_SetReconnectBufSize(Options, Config.ReconnectBufferBytes);
+    }
+    if (status == NATS_OK) {
+        status = natsOptions_SetRetryOnFailedConnect(Options, true, OnConnected, nullptr);
+    }
+    if (status == NATS_OK) {
+        status = natsConnection_Connect(&Connection, Options);
+        if (status == NATS_NOT_YET_CONNECTED) {
+            status = NATS_OK;
+        }
+    }
+    if (status != NATS_OK) {
+        error = std::string(natsStatus_GetText(status)) + " (" + Config.Url + ")";
+        natsConnection_Destroy(Connection);
+        Connection = nullptr;
+        natsOptions_Destroy(Options);
+        Options = nullptr;
+        return false;
+    }
+    Publisher = std::thread([this] { Run(); });
+    return true;
+}
+
+void NatsPublisher::Stop() {
+    {
+        std::lock_guard<std::mutex> guard(QueueMutex);
+        Stopping = true;
+    }
+    QueueChanged.notify_all();
+    if (Publisher.joinable()) {
+        Publisher.join();
+    }
+    if (Connection != nullptr) {
+        natsConnection_FlushTimeout(Connection, 1000);
+        natsConnection_Close(Connection);
+        natsConnection_Destroy(Connection);
+        Connection = nullptr;
+    }
+    natsOptions_Destroy(Options);
+    Options = nullptr;
+}
+
+template <class T> void NatsPublisher::Offer(const T& record) {
+    bool wasEmpty = false;
+    {
+        std::lock_guard<std::mutex> guard(QueueMutex);
+        if (Stopping || Queue.size() >= Config.QueueLimit) {
+            Dropped.fetch_add(1, std::memory_order_relaxed);
+            return;
+        }
+        wasEmpty = Queue.empty();
+        Queue.emplace_back(std::in_place_type<T>, record);
+    }
+    // The publishing thread waits only on an empty queue: one wake-up per burst.
+    if (wasEmpty) {
+        QueueChanged.notify_one();
+    }
+}
+
+void NatsPublisher::Publish(const TradeApi::Tick& tick) {
+    Offer(tick);
+}
+
+void NatsPublisher::PublishOrder(const TradeApi::Order& order) {
+    Offer(order);
+}
+
+void NatsPublisher::PublishFill(const TradeApi::TradeOrder& trade) {
+    Offer(trade);
+}
+
+NatsPublisher::Counts NatsPublisher::GetCounts() const {
+    Counts counts;
+    counts.Published = Published.load(std::memory_order_relaxed);
+    counts.Dropped = Dropped.load(std::memory_order_relaxed);
+    counts.Connected =
+        Connection != nullptr && natsConnection_Status(Connection) == NATS_CONN_STATUS_CONNECTED;
+    counts.StreamReady = StreamReady.load();
+    return counts;
+}
+
+void NatsPublisher::Run() {
+    std::deque<Record> batch;
+    for (;;) {
+        {
+            std::unique_lock<std::mutex> lock(QueueMutex);
+            // Woken by records; every so often without, to set up the stream
+            // once the server is there.
+            QueueChanged.wait_for(lock, std::chrono::milliseconds(200),
+                                  [this] { return Stopping || !Queue.empty(); });
+            if (Queue.empty() && Stopping) {
+                return;
+            }
+            batch.swap(Queue);
+        }
+        EnsureStream();
+        for (const Record& record : batch) {
+            Send(record);
+        }
+        batch.clear();
+    }
+}
+
+void NatsPublisher::Send(const Record& record) {
+    std::string subject;
+    nlohmann::ordered_json payload;
+    if (const auto* tick = std::get_if<TradeApi::Tick>(&record)) {
+        subject = "tesmora.tick." + SubjectToken(tick->InstrumentID);
+        payload = ToJson(*tick);
+    } else if (const auto* order = std::get_if<TradeApi::Order>(&record)) {
+        subject = "tesmora.order." + SubjectToken(Config.UserID);
+        payload = ToJson(*order);
+    } else {
+        subject = "tesmora.fill." + SubjectToken(Config.UserID);
+        payload = ToJson(std::get<TradeApi::TradeOrder>(record));
+    }
+    const std::string text = PayloadText(payload);
+    const natsStatus status =
+        natsConnection_Publish(Connection, subject.c_str(), text.data(), static_cast<int>(text.size()));
+    if (status == NATS_OK) {
+        Published.fetch_add(1, std::memory_order_relaxed);
+    } else {
+        Dropped.fetch_add(1, std::memory_order_relaxed);
+    }
+}
+
+// Binds the stream when it exists, creates it over the tick subjects when it
+// does not; tried again while the server is away or refuses.
+void NatsPublisher::EnsureStream() {
+    if (Config.Stream.empty() || StreamReady.load() ||
+        natsConnection_Status(Connection) != NATS_CONN_STATUS_CONNECTED) {
+        return;
+    }
+    jsCtx* js = nullptr;
+    if (natsConnection_JetStream(&js, Connection, nullptr) != NATS_OK) {
+        return;
+    }
+    jsStreamInfo* info = nullptr;
+    jsErrCode code = static_cast<jsErrCode>(0);
+    natsStatus status = js_GetStreamInfo(&info, js, Config.Stream.c_str(), nullptr, &code);
+    if (status == NATS_NOT_FOUND) {
+        jsStreamConfig config;
+        jsStreamConfig_Init(&config);
+        config.Name = Config.Stream.c_str();
+        const char* subjects[] = {TickSubjects};
+        config.Subjects = subjects;
+        config.SubjectsLen = 1;
+        config.Storage = js_FileStorage;
+        status = js_AddStream(&info, js, &config, nullptr, &code);
+    }
+    jsStreamInfo_Destroy(info);
+    jsCtx_Destroy(js);
+    if (status == NATS_OK) {
+        StreamReady.store(true);
+    }
+}
+
+} // namespace Gateway
+} // namespace Tesmora

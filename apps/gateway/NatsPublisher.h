@@ -1,0 +1,97 @@
+#pragma once
+
+#include "TradeApi/Order.h"
+#include "TradeApi/Tick.h"
+#include "TradeApi/TradeOrder.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <variant>
+
+struct __natsConnection;
+struct __natsOptions;
+
+namespace Tesmora {
+namespace Gateway {
+
+// Publishes ticks, order returns and fills on NATS, as JSON, on the subjects
+// tesmora.tick.<InstrumentID>, tesmora.order.<UserID> and tesmora.fill.<UserID>.
+//
+// The Publish calls come from the adapters' callback threads and never wait
+// on NATS: they copy the record onto a bounded queue, or count it dropped
+// when the queue is full. One thread of the publisher's own encodes and hands
+// the messages to the NATS client, which reconnects by itself; what the
+// client cannot take while the server is away (past its reconnect buffer) is
+// counted dropped too.
+class NatsPublisher {
+public:
+    struct Settings {
+        std::string Url = "nats://127.0.0.1:4222";
+        std::string UserID;        // of the subjects of orders and fills
+        std::string Stream;        // a JetStream stream over the tick subjects; empty: none
+        size_t QueueLimit = 65536; // records waiting for the publishing thread
+        int ReconnectBufferBytes = 8 << 20;
+    };
+    struct Counts {
+        uint64_t Published = 0; // handed to the NATS client
+        uint64_t Dropped = 0;   // past the queue or the client's buffer
+        bool Connected = false;
+        bool StreamReady = false; // the stream exists (always false without one)
+    };
+
+    explicit NatsPublisher(Settings settings);
+    ~NatsPublisher();
+    NatsPublisher(const NatsPublisher&) = delete;
+    NatsPublisher& operator=(const NatsPublisher&) = delete;
+
+    // Starts connecting (in the background when the server is not there yet)
+    // and the publishing thread. False, with the reason, for settings the
+    // client refuses. Call once, before any Publish.
+    bool Start(std::string& error);
+    // Flushes what the client holds (for a second at most) and stops.
+    // Called by the destructor; any thread but a callback of this publisher.
+    void Stop();
+
+    // Any thread; never blocks on NATS.
+    void Publish(const TradeApi::Tick& tick);
+    void PublishOrder(const TradeApi::Order& order);
+    void PublishFill(const TradeApi::TradeOrder& trade);
+
+    Counts GetCounts() const;
+
+    // One subject token from a text: NATS separators and wildcards become '_'.
+    static std::string SubjectToken(const std::string& text);
+
+private:
+    using Record = std::variant<TradeApi::Tick, TradeApi::Order, TradeApi::TradeOrder>;
+
+    template <class T> void Offer(const T& record);
+    void Run();
+    void Send(const Record& record);
+    void EnsureStream();
+
+    const Settings Config;
+    // Set by Start, released by Stop; the NATS client is thread-safe.
+    __natsOptions* Options = nullptr;
+    __natsConnection* Connection = nullptr;
+    std::thread Publisher;
+
+    // Callback threads push, the publishing thread takes; guarded by QueueMutex.
+    std::mutex QueueMutex;
+    std::condition_variable QueueChanged;
+    std::deque<Record> Queue;
+    bool Stopping = false;
+
+    std::atomic<uint64_t> Published{0};
+    std::atomic<uint64_t> Dropped{0};
+    std::atomic<bool> StreamReady{false}; // set by the publishing thread
+};
+
+} // namespace Gateway
+} // namespace Tesmora

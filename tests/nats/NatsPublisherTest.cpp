@@ -1,0 +1,307 @@
+// The gateway's NATS publishing against a real nats-server: ticks from the
+// simulated front and fills reach subscribers as the host's listener saw
+// them, JetStream keeps the ticks for replay, and a server that goes away and
+// comes back costs counted drops, never the CTP side.
+#include "NatsPublisher.h"
+#include "NatsJson.h"
+#include "TradeApi/CTP/CTPMarket.h"
+#include "TradeApi/CTP/CTPTrade.h"
+#include "e2e/EndToEndFixture.h"
+#include "support/Eventually.h"
+#include "support/NatsServer.h"
+#include "support/RecordingListeners.h"
+
+#include <nats/nats.h>
+#include <nlohmann/json.hpp>
+
+#include <cstdio>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+using namespace Tesmora;
+using namespace Tesmora::Testing;
+using namespace Tesmora::TradeApi;
+using Gateway::NatsPublisher;
+using Json = nlohmann::ordered_json;
+using N = NotifyType;
+using R = NotifyResult;
+
+namespace {
+
+// A plain NATS subscriber of the test's own.
+class Subscriber {
+public:
+    Subscriber(const std::string& url, const std::string& subject) {
+        EXPECT_EQ(natsConnection_ConnectTo(&Connection, url.c_str()), NATS_OK);
+        EXPECT_EQ(natsConnection_SubscribeSync(&Subscription, Connection, subject.c_str()), NATS_OK);
+        // The server knows the interest before anything is published.
+        EXPECT_EQ(natsConnection_FlushTimeout(Connection, 5000), NATS_OK);
+    }
+    ~Subscriber() {
+        natsSubscription_Destroy(Subscription);
+        natsConnection_Destroy(Connection);
+    }
+    Subscriber(const Subscriber&) = delete;
+    Subscriber& operator=(const Subscriber&) = delete;
+
+    // The next message's subject and payload, or nothing within 20 s.
+    std::optional<std::pair<std::string, Json>> Next() {
+        natsMsg* message = nullptr;
+        if (natsSubscription_NextMsg(&message, Subscription, 20000) != NATS_OK) {
+            return std::nullopt;
+        }
+        std::pair<std::string, Json> result{
+            natsMsg_GetSubject(message),
+            Json::parse(std::string(natsMsg_GetData(message), size_t(natsMsg_GetDataLength(message))))};
+        natsMsg_Destroy(message);
+        return result;
+    }
+
+private:
+    natsConnection* Connection = nullptr;
+    natsSubscription* Subscription = nullptr;
+};
+
+class PublishingMarketListener : public RecordingMarketListener {
+public:
+    explicit PublishingMarketListener(NatsPublisher& nats) : Nats(nats) {}
+    void OnTick(const Tick& tick) override {
+        RecordingMarketListener::OnTick(tick);
+        Nats.Publish(tick);
+    }
+
+private:
+    NatsPublisher& Nats;
+};
+
+class PublishingTradeListener : public RecordingTradeListener {
+public:
+    explicit PublishingTradeListener(NatsPublisher& nats) : Nats(nats) {}
+    void OnOrderUpdate(const Order& order) override {
+        RecordingTradeListener::OnOrderUpdate(order);
+        Nats.PublishOrder(order);
+    }
+    void OnTradeOrderUpdate(const TradeOrder& trade) override {
+        RecordingTradeListener::OnTradeOrderUpdate(trade);
+        Nats.PublishFill(trade);
+    }
+
+private:
+    NatsPublisher& Nats;
+};
+
+class NatsPublishing : public EndToEnd {
+protected:
+    std::unique_ptr<NatsPublisher> StartPublisher(const std::string& stream = "", int bufferBytes = 8 << 20) {
+        NatsPublisher::Settings settings;
+        settings.Url = Server.Url();
+        settings.UserID = "1001";
+        settings.Stream = stream;
+        settings.ReconnectBufferBytes = bufferBytes;
+        auto publisher = std::make_unique<NatsPublisher>(settings);
+        std::string error;
+        EXPECT_TRUE(publisher->Start(error)) << error;
+        EXPECT_TRUE(Eventually([&] { return publisher->GetCounts().Connected; }));
+        return publisher;
+    }
+
+    // Opens the market adapter and subscribes to rb2105.
+    void OpenMarket(CTPMarket& market, RecordingMarketListener& listener) {
+        market.SetListener(&listener);
+        market.Open(Params(Front->MarketPort()));
+        ASSERT_TRUE(listener.WaitForNotification(N::Open, R::Success));
+        QueryParams rb;
+        rb.InstrumentID = "rb2105";
+        market.Subscribe(rb);
+    }
+
+    NatsServer Server;
+};
+
+std::vector<Tick> TicksOf(RecordingMarketListener& listener) {
+    std::lock_guard<std::mutex> guard(listener.Mutex);
+    return listener.Ticks;
+}
+
+} // namespace
+
+TEST(NatsSubjects, TokensCarryNoSeparatorOrWildcard) {
+    const std::pair<const char*, const char*> cases[] = {{"rb2105", "rb2105"},
+                                                         {"IF2106.CFFEX", "IF2106_CFFEX"},
+                                                         {"a*b>c", "a_b_c"},
+                                                         {"a b\tc", "a_b_c"},
+                                                         {"", "_"}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(NatsPublisher::SubjectToken(c.first), c.second) << c.first;
+    }
+}
+
+TEST(NatsJson, MembersBearTheRecordsNamesAndUnsetValuesAreNull) {
+    Tick tick;
+    tick.InstrumentID = "rb2105";
+    tick.LastPrice = 3500.5;
+    tick.BidPrice[0] = 3500;
+    tick.BidVolume[0] = 7;
+    tick.Volume = 0;
+    const Json json = Gateway::ToJson(tick);
+    EXPECT_EQ(json.begin().key(), "InstrumentID") << "the record's order";
+    EXPECT_EQ(json["InstrumentID"], "rb2105");
+    EXPECT_EQ(json["LastPrice"], 3500.5);
+    EXPECT_EQ(json["BidPrice"].size(), size_t(Tick::DepthLevels));
+    EXPECT_EQ(json["BidPrice"][0], 3500.0);
+    EXPECT_EQ(json["BidVolume"][0], 7);
+    EXPECT_TRUE(json["BidPrice"][1].is_null());
+    EXPECT_TRUE(json["BidVolume"][1].is_null());
+    EXPECT_TRUE(json["OpenPrice"].is_null());
+    EXPECT_EQ(json["Volume"], 0) << "zero is set";
+    EXPECT_FALSE(json.contains("ReservedDouble1"));
+
+    // A GBK text handed through unconverted is no UTF-8: the message still goes.
+    Order order;
+    order.StatusMsg = "\xC8\xAB\xB2\xBF"; // GBK for "all traded"
+    const Json parsed = Json::parse(Gateway::PayloadText(Gateway::ToJson(order)));
+    EXPECT_NE(parsed["StatusMsg"].get<std::string>().find("\xEF\xBF\xBD"), std::string::npos);
+}
+
+TEST_F(NatsPublishing, TicksReachASubscriberAsTheListenerSawThem) {
+    auto nats = StartPublisher();
+    Subscriber subscriber(Server.Url(), "tesmora.tick.>");
+    PublishingMarketListener listener(*nats);
+    CTPMarket market;
+    OpenMarket(market, listener);
+
+    std::vector<std::pair<std::string, Json>> received;
+    for (int i = 0; i < 5; ++i) {
+        auto message = subscriber.Next();
+        ASSERT_TRUE(message) << "tick " << i << " never came";
+        received.push_back(*message);
+    }
+    const std::vector<Tick> seen = TicksOf(listener);
+    ASSERT_GE(seen.size(), received.size());
+    for (size_t i = 0; i < received.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(received[i].first, "tesmora.tick.rb2105");
+        EXPECT_EQ(received[i].second, Gateway::ToJson(seen[i])) << "every field as the listener saw it";
+        EXPECT_EQ(received[i].second["LastPrice"], seen[i].LastPrice);
+        EXPECT_EQ(received[i].second["AskPrice"][0], seen[i].AskPrice[0]);
+        EXPECT_EQ(received[i].second["Volume"], seen[i].Volume);
+        EXPECT_EQ(received[i].second["UpdateTime"], seen[i].UpdateTime);
+    }
+    market.Close();
+}
+
+TEST_F(NatsPublishing, FillOnTheUsersSubjectMatchesTheTradeReturn) {
+    auto nats = StartPublisher();
+    Subscriber fills(Server.Url(), "tesmora.fill.1001");
+    Subscriber orders(Server.Url(), "tesmora.order.1001");
+    PublishingTradeListener listener(*nats);
+    CTPTrade trade;
+    trade.SetListener(&listener);
+    trade.Open(Params(Front->TradePort()));
+    ASSERT_TRUE(listener.WaitForNotification(N::Open, R::Success));
+
+    CThostFtdcDepthMarketDataField quote{};
+    Front->CurrentQuote("rb2105", quote);
+    Order buy;
+    buy.InstrumentID = "rb2105";
+    buy.ExchangeID = "SHFE";
+    buy.Direction = DirectionType::Buy;
+    buy.Price = quote.AskPrice1 + 20; // through the offer, within the day's limits
+    buy.Volume = 1;
+    trade.OrderAction(buy);
+
+    auto fill = fills.Next();
+    ASSERT_TRUE(fill);
+    ASSERT_TRUE(listener.WaitFor([&] { return !listener.TradeUpdates.empty(); }));
+    TradeOrder returned;
+    {
+        std::lock_guard<std::mutex> guard(listener.Mutex);
+        returned = listener.TradeUpdates.front();
+    }
+    EXPECT_EQ(fill->first, "tesmora.fill.1001");
+    EXPECT_EQ(fill->second, Gateway::ToJson(returned));
+    EXPECT_EQ(fill->second["TradeID"], returned.TradeID);
+    EXPECT_EQ(fill->second["OrderID"], returned.OrderID);
+    EXPECT_EQ(fill->second["InstrumentID"], "rb2105");
+    EXPECT_EQ(fill->second["Volume"], 1);
+    EXPECT_EQ(fill->second["Price"], returned.Price);
+    EXPECT_EQ(fill->second["Direction"], DirectionType::Buy);
+
+    auto order = orders.Next();
+    ASSERT_TRUE(order);
+    EXPECT_EQ(order->second["OrderRef"], buy.OrderRef);
+    trade.Close();
+}
+
+TEST_F(NatsPublishing, JetStreamReplayReturnsTheRecordedTicksInOrder) {
+    auto nats = StartPublisher("REPLAY");
+    ASSERT_TRUE(Eventually([&] { return nats->GetCounts().StreamReady; }));
+    for (int i = 1; i <= 20; ++i) {
+        Tick tick;
+        tick.InstrumentID = i % 2 ? "rb2105" : "cu2106";
+        tick.Volume = i;
+        nats->Publish(tick);
+    }
+    nats->Stop();
+    EXPECT_EQ(nats->GetCounts().Published, 20u);
+
+    // Replayed by the operators' program, from the start of the stream.
+    const std::string command = std::string(TESMORA_NATS_TAIL) + " --server " + Server.Url() +
+                                " --stream REPLAY --count 20 --idle 10 'tesmora.tick.>'";
+    FILE* tail = ::popen(command.c_str(), "r");
+    ASSERT_NE(tail, nullptr);
+    std::vector<long long> volumes;
+    std::vector<std::string> subjects;
+    char line[8192];
+    while (std::fgets(line, sizeof line, tail) != nullptr) {
+        const std::string text(line);
+        const size_t space = text.find(' ');
+        ASSERT_NE(space, std::string::npos) << text;
+        subjects.push_back(text.substr(0, space));
+        volumes.push_back(Json::parse(text.substr(space + 1))["Volume"].get<long long>());
+    }
+    EXPECT_EQ(::pclose(tail), 0);
+    ASSERT_EQ(volumes.size(), 20u);
+    for (size_t i = 0; i < volumes.size(); ++i) {
+        EXPECT_EQ(volumes[i], static_cast<long long>(i + 1));
+        EXPECT_EQ(subjects[i], i % 2 == 0 ? "tesmora.tick.rb2105" : "tesmora.tick.cu2106");
+    }
+}
+
+TEST_F(NatsPublishing, ServerThatGoesAwayCostsCountedDropsAndPublishingResumes) {
+    // A small client buffer, so that the outage overflows it.
+    auto nats = StartPublisher("", 4096);
+    PublishingMarketListener listener(*nats);
+    CTPMarket market;
+    OpenMarket(market, listener);
+    ASSERT_TRUE(Eventually([&] { return nats->GetCounts().Published >= 3; }));
+
+    Server.Stop(SIGKILL);
+    ASSERT_TRUE(Eventually([&] { return !nats->GetCounts().Connected; }));
+    ASSERT_TRUE(Eventually([&] { return nats->GetCounts().Dropped > 0; }, 60)) << "no drop was counted";
+    const size_t ticksDuringOutage = TicksOf(listener).size();
+
+    Server.Start();
+    ASSERT_TRUE(Eventually([&] { return nats->GetCounts().Connected; }, 30));
+    Subscriber subscriber(Server.Url(), "tesmora.tick.rb2105");
+    auto message = subscriber.Next();
+    ASSERT_TRUE(message) << "publishing did not resume";
+    EXPECT_EQ(message->second["InstrumentID"], "rb2105");
+
+    // The CTP side never noticed: ticks kept coming, the adapter never went down.
+    EXPECT_GT(TicksOf(listener).size(), ticksDuringOutage);
+    EXPECT_TRUE(market.IsOpened());
+    size_t disconnects = 0;
+    for (const NotifyParams& params : listener.Notifications()) {
+        disconnects += params.Type == N::Disconnect;
+    }
+    EXPECT_EQ(disconnects, 0u);
+    market.Close();
+    nats->Stop();
+    // Every tick the listener saw was either handed to the client or counted dropped.
+    const NatsPublisher::Counts counts = nats->GetCounts();
+    EXPECT_EQ(counts.Published + counts.Dropped, TicksOf(listener).size());
+}

@@ -1,0 +1,92 @@
+#pragma once
+
+// A real nats-server with JetStream on a loopback port, for the tests that
+// publish and subscribe; stopped (or killed and started again on the same
+// port and store) by the test.
+#include "support/Eventually.h"
+#include "support/TempFolder.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+
+extern char** environ;
+
+namespace Tesmora {
+namespace Testing {
+
+class NatsServer {
+public:
+    NatsServer() : Port(FreePort()) { Start(); }
+    ~NatsServer() { Stop(SIGTERM); }
+    NatsServer(const NatsServer&) = delete;
+    NatsServer& operator=(const NatsServer&) = delete;
+
+    std::string Url() const { return "nats://127.0.0.1:" + std::to_string(Port); }
+
+    // Starts the server and waits until it takes connections.
+    void Start() {
+        const std::string port = std::to_string(Port);
+        const std::string store = Store.Path() + "/js";
+        const std::string log = Store.Path() + "/server.log";
+        const char* argv[] = {TESMORA_NATS_SERVER, "-a", "127.0.0.1", "-p",   port.c_str(), "-js", "-sd",
+                              store.c_str(),       "-l", log.c_str(), nullptr};
+        if (posix_spawn(&Pid, TESMORA_NATS_SERVER, nullptr, nullptr, const_cast<char**>(argv), environ) !=
+            0) {
+            throw std::runtime_error("cannot start " TESMORA_NATS_SERVER);
+        }
+        if (!Eventually([&] { return Accepts(); })) {
+            throw std::runtime_error("nats-server does not listen on port " + port);
+        }
+    }
+
+    // Ends the server with the signal (SIGKILL: as a crash) and reaps it.
+    void Stop(int signal) {
+        if (Pid > 0) {
+            ::kill(Pid, signal);
+            int status = 0;
+            ::waitpid(Pid, &status, 0);
+            Pid = -1;
+        }
+    }
+
+private:
+    // A port the system had free a moment ago.
+    static uint16_t FreePort() {
+        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+        ::close(fd);
+        return ntohs(address.sin_port);
+    }
+
+    bool Accepts() const {
+        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(Port);
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        const bool connected = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+        ::close(fd);
+        return connected;
+    }
+
+    TempFolder Store;
+    const uint16_t Port;
+    pid_t Pid = -1;
+};
+
+} // namespace Testing
+} // namespace Tesmora
