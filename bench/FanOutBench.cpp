@@ -10,7 +10,9 @@
 // without sleeping, so that the measurement is of the sender, not of the
 // receivers' wake-ups (which on a virtual machine take up to milliseconds).
 //
-// Usage: bench_fanout [seconds per trial]   (default 1)
+// Usage: bench_fanout [--nats URL] [--clients N,N,...] [seconds per trial]   (default 1; 1,10,100,300)
+// With --nats the proxy's host also publishes every tick on NATS, as the
+// gateway does with --nats.
 // Each rate is tried three times before it counts as failed.
 //        bench_fanout --trial proxy|base CLIENTS RATE [seconds]
 // One trial, its figures printed: for a profiler.
@@ -20,6 +22,7 @@
 #include "FTD/FTDParser.h"
 #include "FTD/ProxyRecords.h"
 #include "FTD/TransIds.h"
+#include "NatsPublisher.h"
 #include "TradeApi/CTP/BasePath.h"
 #include "TradeApi/CTP/CTPConversions.h"
 #include "TradeApi/CTP/CTPMarket.h"
@@ -35,6 +38,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -272,9 +276,37 @@ public:
 };
 
 // The market proxy, ticks injected where the CTP API would deliver them.
+// The NATS server the proxy's host publishes every tick on; empty: none.
+std::string NatsUrl;
+
+// The gateway's market listener with --nats: each tick is offered to the publisher.
+class NatsTickListener : public TradeApi::MarketListener {
+public:
+    explicit NatsTickListener(Gateway::NatsPublisher& publisher) : Publisher(publisher) {}
+    void OnTick(const TradeApi::Tick& tick) override { Publisher.Publish(tick); }
+    void OnNotify(const TradeApi::NotifyParams&) override {}
+    void OnSubscribed(const TradeApi::QueryParams&) override {}
+    void OnUnsubscribed(const TradeApi::QueryParams&) override {}
+
+private:
+    Gateway::NatsPublisher& Publisher;
+};
+
 class ProxySender : public Sender {
 public:
     ProxySender() {
+        if (!NatsUrl.empty()) {
+            Gateway::NatsPublisher::Settings settings;
+            settings.Url = NatsUrl;
+            Publisher = std::make_unique<Gateway::NatsPublisher>(settings);
+            std::string error;
+            if (!Publisher->Start(error)) {
+                std::fprintf(stderr, "bench_fanout: %s\n", error.c_str());
+                std::exit(1);
+            }
+            Listener = std::make_unique<NatsTickListener>(*Publisher);
+            Market.SetListener(Listener.get());
+        }
         // No front on port 1: the adapter stays unconnected, the ticks are injected.
         TradeApi::OpenParams params = Bench::ProxiedParams(1, "bench_fanout");
         params.Configs["Proxy.IdleSeconds"] = "0"; // the receivers send no keep-alives
@@ -287,6 +319,8 @@ public:
     void Send(CThostFtdcDepthMarketDataField& depth) override { Market.OnRtnDepthMarketData(&depth); }
 
 private:
+    std::unique_ptr<Gateway::NatsPublisher> Publisher; // declared first: it outlives the adapter
+    std::unique_ptr<NatsTickListener> Listener;
     TradeApi::CTPMarket Market;
 };
 
@@ -454,6 +488,25 @@ int main(int argc, char** argv) {
     if (argc == 4 && std::strcmp(argv[1], "--receive") == 0) {
         return Receive(uint16_t(std::atoi(argv[2])), std::atoi(argv[3]));
     }
+    std::vector<int> clientCounts = {1, 10, 100, 300};
+    // Takes the named options out of argv, leaving the positional ones.
+    int kept = 1;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--nats") == 0 && i + 1 < argc) {
+            NatsUrl = argv[++i];
+        } else if (std::strcmp(argv[i], "--clients") == 0 && i + 1 < argc) {
+            clientCounts.clear();
+            std::istringstream list(argv[++i]);
+            for (std::string count; std::getline(list, count, ',');) {
+                if (std::atoi(count.c_str()) > 0) {
+                    clientCounts.push_back(std::atoi(count.c_str()));
+                }
+            }
+        } else {
+            argv[kept++] = argv[i];
+        }
+    }
+    argc = kept;
     TradeApi::BasePath::Market().Set("/tmp/");
     const char* self = "/proc/self/exe";
     if (argc >= 5 && std::strcmp(argv[1], "--trial") == 0) {
@@ -475,7 +528,7 @@ int main(int argc, char** argv) {
     }
     std::printf("%-8s %12s %14s %12s %14s %8s\n", "clients", "proxy max/s", "proxy p99 20k", "base max/s",
                 "base p99 20k", "base/proxy");
-    for (int clients : {1, 10, 100, 300}) {
+    for (int clients : clientCounts) {
         const Search proxy = Climb(
             self, [] { return std::unique_ptr<Sender>(std::make_unique<ProxySender>()); }, clients, seconds);
         const Search base = Climb(

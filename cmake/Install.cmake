@@ -46,4 +46,4 @@ if(NOT TESMORA_CTP_SDK)
     COMPONENT development)
 endif()
 
-install(FILES README.md docs/wire.md DESTINATION ${TESMORA_INSTALL_DOCDIR} COMPONENT development)
+install(FILES README.md docs/wire.md docs/nats.md DESTINATION ${TESMORA_INSTALL_DOCDIR} COMPONENT development)

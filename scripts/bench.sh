@@ -6,6 +6,7 @@
 # build/release/bench/results/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/common.sh
 
 scripts/install-deps.sh > /dev/null
 cmake --preset release > /dev/null
@@ -26,6 +27,18 @@ done
 taskset -c 0 "$build/bench_roundtrip" 500 | grep -v -e '^\*' -e '^sim:' > "$results/bench_roundtrip_onecpu.txt"
 "$build/bench_queries" 10 | grep -v -e '^\*' -e '^sim:' > "$results/bench_queries.txt"
 "$build/bench_slowclient" | grep -v '^\*' > "$results/bench_slowclient.txt"
+
+# NATS: a server on loopback for the publishing benchmark and for the fan-out
+# with publishing on (1 and 10 clients, where the proxy reaches a rate).
+nats_port=$(( $(random_base_port) + 5 ))
+nats_store=$(mktemp -d)
+nats-server -a 127.0.0.1 -p "$nats_port" > "$nats_store/server.log" 2>&1 &
+nats_pid=$!
+trap 'kill "$nats_pid" 2>/dev/null || true; rm -rf "$nats_store"' EXIT
+wait_for_port "$nats_port"
+"$build/bench_nats" "nats://127.0.0.1:$nats_port" 20000 3 > "$results/bench_nats.txt"
+"$build/bench_fanout" --nats "nats://127.0.0.1:$nats_port" --clients 1,10 2 | grep -v '^\*' \
+  > "$results/bench_fanout_nats.txt"
 
 # median <file> <benchmark name>: the median time in ns (Google Benchmark output).
 median() {
@@ -99,3 +112,20 @@ awk 'NR > 1 { printf "%-46s %12.1f MiB  %-30s %12.1f  %6.2f  cut off, back to it
                     "RSS before it came", $4, $6 / $4, ($2 == "yes" && $6 / $4 <= 1.1) ? "met" : "NOT MET"
               printf "%-46s %12.1f MiB  %-30s %12.1f  %6.2f  -\n", "RSS peak while it stalls (lost " $8 ")", $5,
                     "RSS before it came", $4, $5 / $4 }' "$results/bench_slowclient.txt"
+awk 'NR == 2 { rate = $(NF-2); p50 = $(NF-1); p99 = $NF }
+     NR == 3 { printf "%-46s %12.0f /s   %-30s %12.0f  %6.2f  -\n", "NATS: ticks published, callback to subscriber", rate,
+                      "plain NATS publish, same payload", $(NF-2), ($(NF-2) > 0) ? rate / $(NF-2) : 0
+               printf "%-46s %12.1f us   %-30s %12.1f  %6.2f  -\n", "NATS: callback to subscriber p50", p50,
+                      "plain NATS publish p50", $(NF-1), ($(NF-1) > 0) ? p50 / $(NF-1) : 0
+               printf "%-46s %12.1f us   %-30s %12.1f  %6.2f  -\n", "NATS: callback to subscriber p99", p99,
+                      "plain NATS publish p99", $NF, ($NF > 0) ? p99 / $NF : 0 }' "$results/bench_nats.txt"
+# The fan-out with NATS publishing on, beside the same proxy without it: no slower.
+awk 'FNR == 1 { next }
+     FILENAME ~ /nats/ { withRate[$1] = $2; withP99[$1] = $3; next }
+     { withoutRate[$1] = $2; withoutP99[$1] = $3 }
+     END { for (c = 1; c <= 10; c += 9) {
+             printf "%-46s %12d /s   %-30s %12d  %6.2f  >= 1x %s\n", "tick fan-out, " c " clients, NATS on: top rate", withRate[c],
+                    "same proxy, NATS off", withoutRate[c], (withoutRate[c] > 0) ? withRate[c] / withoutRate[c] : 0,
+                    (withRate[c] >= withoutRate[c]) ? "met" : "NOT MET"
+             printf "%-46s %12s us   %-30s %12s  %6s  -\n", "tick fan-out, " c " clients, NATS on: p99 at 20,000/s", withP99[c],
+                    "same proxy, NATS off", withoutP99[c], "-" } }' "$results/bench_fanout.txt" "$results/bench_fanout_nats.txt"

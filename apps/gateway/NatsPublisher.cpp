@@ -4,6 +4,9 @@
 
 #include <nats/nats.h>
 
+#include <pthread.h>
+#include <sched.h>
+
 #include <chrono>
 #include <utility>
 
@@ -52,6 +55,11 @@ bool NatsPublisher::Start(std::string& error) {
     }
     if (status == NATS_OK) {
         status = natsOptions_SetRetryOnFailedConnect(Options, true, OnConnected, nullptr);
+    }
+    if (status == NATS_OK) {
+        // Written by the publishing thread at once, not by the client's
+        // flusher after a wake-up: a tick is on the wire sooner.
+        status = natsOptions_SetSendAsap(Options, true);
     }
     if (status == NATS_OK) {
         status = natsConnection_Connect(&Connection, Options);
@@ -130,6 +138,12 @@ NatsPublisher::Counts NatsPublisher::GetCounts() const {
 }
 
 void NatsPublisher::Run() {
+    // The lowest class of the scheduler: this thread takes only what the tick
+    // path leaves of the processors, so publishing never competes with it; a
+    // machine too busy for both fills the queue, and its bound drops.
+    sched_param lowest{};
+    pthread_setschedparam(pthread_self(), SCHED_IDLE, &lowest);
+    pthread_setname_np(pthread_self(), "nats-publish");
     std::deque<Record> batch;
     for (;;) {
         {

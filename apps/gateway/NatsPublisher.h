@@ -25,10 +25,10 @@ namespace Gateway {
 //
 // The Publish calls come from the adapters' callback threads and never wait
 // on NATS: they copy the record onto a bounded queue, or count it dropped
-// when the queue is full. One thread of the publisher's own encodes and hands
-// the messages to the NATS client, which reconnects by itself; what the
-// client cannot take while the server is away (past its reconnect buffer) is
-// counted dropped too.
+// when the queue is full. One thread of the publisher's own, in the
+// scheduler's idle class, encodes and hands the messages to the NATS client,
+// which reconnects by itself; what the client cannot take while the server is
+// away (past its reconnect buffer) is counted dropped too.
 class NatsPublisher {
 public:
     struct Settings {
