@@ -1,8 +1,11 @@
 #pragma once
 
-// What the load programs share: a quiet simulated front and the parameters of
-// an adapter session with its proxy on a port of the system's choosing.
+// What the benchmarks share: a quiet simulated front, the parameters of an
+// adapter session with its proxy on a port of the system's choosing, and a
+// depth market data record as a front sends it.
+#include "ThostFtdcUserApiStruct.h"
 #include "TradeApi/OpenParams.h"
+#include "Utils/FieldText.h"
 #include "sim/SimConfig.h"
 
 #include <cstdint>
@@ -32,6 +35,24 @@ inline TradeApi::OpenParams ProxiedParams(uint16_t frontPort, const std::string&
     params.Configs["Proxy.IP"] = "127.0.0.1";
     params.Configs["Proxy.Port"] = "0";
     return params;
+}
+
+// One level of depth on each side, as a quiet instrument's tick.
+inline CThostFtdcDepthMarketDataField SampleDepth() {
+    CThostFtdcDepthMarketDataField field{};
+    Utils::CopyText(field.TradingDay, "20261211");
+    Utils::CopyText(field.InstrumentID, "rb2105");
+    Utils::CopyText(field.ExchangeID, "SHFE");
+    Utils::CopyText(field.UpdateTime, "09:30:01");
+    Utils::CopyText(field.ActionDay, "20261211");
+    field.UpdateMillisec = 500;
+    field.LastPrice = 3500;
+    field.Volume = 1000;
+    field.BidPrice1 = 3499;
+    field.BidVolume1 = 12;
+    field.AskPrice1 = 3501;
+    field.AskVolume1 = 8;
+    return field;
 }
 
 } // namespace Bench

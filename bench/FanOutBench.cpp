@@ -26,7 +26,6 @@
 #include "TradeApi/CTP/BasePath.h"
 #include "TradeApi/CTP/CTPConversions.h"
 #include "TradeApi/CTP/CTPMarket.h"
-#include "Utils/FieldText.h"
 
 #include <algorithm>
 #include <array>
@@ -253,19 +252,6 @@ private:
 
 // ---------------------------------------------------------------- senders
 
-CThostFtdcDepthMarketDataField SampleDepth() {
-    CThostFtdcDepthMarketDataField depth{};
-    Utils::CopyText(depth.InstrumentID, "rb2105");
-    Utils::CopyText(depth.ExchangeID, "SHFE");
-    Utils::CopyText(depth.UpdateTime, "09:30:01");
-    depth.LastPrice = 3500;
-    depth.BidPrice1 = 3499;
-    depth.BidVolume1 = 12;
-    depth.AskPrice1 = 3501;
-    depth.AskVolume1 = 8;
-    return depth;
-}
-
 // What a trial sends through: connects nothing itself, takes ticks.
 class Sender {
 public:
@@ -421,7 +407,7 @@ Trial RunTrial(const char* self, Sender& sender, int clients, int rate, double s
     while (!sender.AllConnected(clients)) {
         std::this_thread::yield();
     }
-    CThostFtdcDepthMarketDataField depth = SampleDepth();
+    CThostFtdcDepthMarketDataField depth = Bench::SampleDepth();
     // Warm-up ticks (no send time) first: the first ticks of fresh
     // connections and a fresh process pay for page faults and wake-ups that
     // no later tick pays for.

@@ -5,12 +5,12 @@
 //
 // Usage: bench_nats URL [ticks for the rate] [seconds of latency at 1,000 ticks/s]
 // (default 20000 and 3) against a running nats-server; scripts/bench.sh starts one.
+#include "BenchSetup.h"
 #include "NatsJson.h"
 #include "NatsPublisher.h"
 #include "TradeApi/CTP/BasePath.h"
 #include "TradeApi/CTP/CTPConversions.h"
 #include "TradeApi/CTP/CTPMarket.h"
-#include "Utils/FieldText.h"
 
 #include <nats/nats.h>
 #include <nlohmann/json.hpp>
@@ -31,20 +31,6 @@ using Clock = std::chrono::steady_clock;
 
 int64_t Now() {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch()).count();
-}
-
-CThostFtdcDepthMarketDataField SampleDepth() {
-    CThostFtdcDepthMarketDataField depth{};
-    Utils::CopyText(depth.InstrumentID, "rb2105");
-    Utils::CopyText(depth.ExchangeID, "SHFE");
-    Utils::CopyText(depth.UpdateTime, "09:30:01");
-    depth.LastPrice = 3500;
-    depth.BidPrice1 = 3499;
-    depth.BidVolume1 = 12;
-    depth.AskPrice1 = 3501;
-    depth.AskVolume1 = 8;
-    depth.Turnover = 1;
-    return depth;
 }
 
 // Reads tesmora.tick.> on a connection of its own: counts every message and,
@@ -162,7 +148,7 @@ public:
             std::fprintf(stderr, "bench_nats: cannot connect to %s\n", url.c_str());
             std::exit(1);
         }
-        CThostFtdcDepthMarketDataField depth = SampleDepth();
+        CThostFtdcDepthMarketDataField depth = Bench::SampleDepth();
         Payload = Gateway::PayloadText(Gateway::ToJson(TradeApi::ConvertDepthMarketData(depth)));
     }
     ~PlainPath() { natsConnection_Destroy(Connection); }
@@ -228,7 +214,7 @@ int main(int argc, char** argv) {
     Figures gateway, plain;
     {
         GatewayPath path(url, size_t(ticks));
-        CThostFtdcDepthMarketDataField depth = SampleDepth();
+        CThostFtdcDepthMarketDataField depth = Bench::SampleDepth();
         gateway.Rate = Rate(url, ticks, [&](long i) {
             depth.Volume = int(i);
             path.Inject(depth);
