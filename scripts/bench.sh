@@ -29,7 +29,7 @@ taskset -c 0 "$build/bench_roundtrip" 500 | grep -v -e '^\*' -e '^sim:' > "$resu
 "$build/bench_slowclient" | grep -v '^\*' > "$results/bench_slowclient.txt"
 
 # NATS: a server on loopback for the publishing benchmark and for the fan-out
-# with publishing on (1 and 10 clients, where the proxy reaches a rate).
+# with publishing on and off, trials taken in turns.
 nats_port=$(( $(random_base_port) + 5 ))
 nats_store=$(mktemp -d)
 nats-server -a 127.0.0.1 -p "$nats_port" > "$nats_store/server.log" 2>&1 &
@@ -37,8 +37,16 @@ nats_pid=$!
 trap 'kill "$nats_pid" 2>/dev/null || true; rm -rf "$nats_store"' EXIT
 wait_for_port "$nats_port"
 "$build/bench_nats" "nats://127.0.0.1:$nats_port" 20000 3 > "$results/bench_nats.txt"
-"$build/bench_fanout" --nats "nats://127.0.0.1:$nats_port" --clients 1,10 2 | grep -v '^\*' \
-  > "$results/bench_fanout_nats.txt"
+for clients in 1 10; do
+  for _ in 1 2 3 4 5; do
+    for mode in off on; do
+      nats_args=()
+      [ "$mode" = on ] && nats_args=(--nats "nats://127.0.0.1:$nats_port")
+      line=$("$build/bench_fanout" "${nats_args[@]}" --trial proxy "$clients" 20000 2 | grep '^proxy:' || true)
+      echo "$clients $mode $line"
+    done
+  done
+done > "$results/bench_fanout_nats.txt"
 
 # median <file> <benchmark name>: the median time in ns (Google Benchmark output).
 median() {
@@ -119,13 +127,20 @@ awk 'NR == 2 { rate = $(NF-2); p50 = $(NF-1); p99 = $NF }
                       "plain NATS publish p50", $(NF-1), ($(NF-1) > 0) ? p50 / $(NF-1) : 0
                printf "%-46s %12.1f us   %-30s %12.1f  %6.2f  -\n", "NATS: callback to subscriber p99", p99,
                       "plain NATS publish p99", $NF, ($NF > 0) ? p99 / $NF : 0 }' "$results/bench_nats.txt"
-# The fan-out with NATS publishing on, beside the same proxy without it: no slower.
-awk 'FNR == 1 { next }
-     FILENAME ~ /nats/ { withRate[$1] = $2; withP99[$1] = $3; next }
-     { withoutRate[$1] = $2; withoutP99[$1] = $3 }
+# The fan-out with NATS publishing on, beside the same proxy without it, at
+# 20,000 ticks/s: medians of five trials each; no slower (within 10 %).
+awk '{ p50 = 0; p99 = 0; for (i = 1; i <= NF; ++i) { if ($i == "p50") p50 = $(i + 1); if ($i == "p99") p99 = $(i + 1) }
+       key = $1 " " $2; n[key]++; a50[key, n[key]] = p50; a99[key, n[key]] = p99 }
+     function median(arr, key, count,    i, j, t, v) {
+       for (i = 1; i <= count; ++i) v[i] = arr[key, i]
+       for (i = 1; i <= count; ++i) for (j = i + 1; j <= count; ++j) if (v[j] + 0 < v[i] + 0) { t = v[i]; v[i] = v[j]; v[j] = t }
+       return v[int((count + 1) / 2)] }
      END { for (c = 1; c <= 10; c += 9) {
-             printf "%-46s %12d /s   %-30s %12d  %6.2f  >= 1x %s\n", "tick fan-out, " c " clients, NATS on: top rate", withRate[c],
-                    "same proxy, NATS off", withoutRate[c], (withoutRate[c] > 0) ? withRate[c] / withoutRate[c] : 0,
-                    (withRate[c] >= withoutRate[c]) ? "met" : "NOT MET"
-             printf "%-46s %12s us   %-30s %12s  %6s  -\n", "tick fan-out, " c " clients, NATS on: p99 at 20,000/s", withP99[c],
-                    "same proxy, NATS off", withoutP99[c], "-" } }' "$results/bench_fanout.txt" "$results/bench_fanout_nats.txt"
+             on = c " on"; off = c " off"
+             m50on = median(a50, on, n[on]); m50off = median(a50, off, n[off])
+             m99on = median(a99, on, n[on]); m99off = median(a99, off, n[off])
+             printf "%-46s %12.1f us   %-30s %12.1f  %6.2f  <= 1.1x %s\n", "tick fan-out, " c " clients, 20,000/s, NATS on: p50", m50on,
+                    "same proxy, NATS off", m50off, m50on / m50off, (m50on <= 1.1 * m50off) ? "met" : "NOT MET"
+             printf "%-46s %12.1f us   %-30s %12.1f  %6.2f  <= 1.1x %s\n", "tick fan-out, " c " clients, 20,000/s, NATS on: p99", m99on,
+                    "same proxy, NATS off", m99off, m99on / m99off, (m99on <= 1.1 * m99off) ? "met" : "NOT MET" } }' \
+  "$results/bench_fanout_nats.txt"

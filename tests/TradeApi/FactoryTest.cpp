@@ -83,6 +83,37 @@ TEST(Factory, LibraryCarriesItsSonameAndLooksBesideItselfFirst) {
     EXPECT_EQ(DynamicEntry(lines, "RPATH"), "") << "RUNPATH, so that LD_LIBRARY_PATH still applies";
 }
 
+// Whatever the programs around it use (NATS, JSON), the library needs only the
+// CTP client libraries and the C and C++ runtimes (and a sanitizer's).
+TEST(Factory, LibraryNeedsOnlyTheCtpClientsAndTheRuntime) {
+    const std::vector<std::string> lines = ToolLines("readelf -d");
+    ASSERT_FALSE(lines.empty());
+    const char* const allowed[] = {"thosttraderapi_se.so",
+                                   "thostmduserapi_se.so",
+                                   "libstdc++.so",
+                                   "libgcc_s.so",
+                                   "libc.so",
+                                   "libm.so",
+                                   "ld-linux",
+                                   "libasan.so",
+                                   "libubsan.so",
+                                   "libtsan.so"};
+    size_t needed = 0;
+    for (const std::string& line : lines) {
+        if (line.find("(NEEDED)") == std::string::npos) {
+            continue;
+        }
+        ++needed;
+        const std::string name = line.substr(line.find('[') + 1);
+        bool known = false;
+        for (const char* prefix : allowed) {
+            known = known || name.rfind(prefix, 0) == 0;
+        }
+        EXPECT_TRUE(known) << name;
+    }
+    EXPECT_GE(needed, 2u);
+}
+
 TEST(Factory, FactoriesNeverWriteTheErrorCode) {
     int errorCode = 12345;
     std::unique_ptr<ITrade> trade(Tesmora_CreateTradeInstance("", &errorCode));
