@@ -285,7 +285,8 @@ int main(int argc, char** argv) {
                     static_cast<unsigned long long>(counts.Published),
                     static_cast<unsigned long long>(counts.Dropped));
     }
-    dlclose(library);
+    // The library stays loaded until the process ends: what it keeps for the
+    // whole process (its field catalogue) stays valid, and reachable.
     std::printf("gateway: closed\n");
     return 0;
 }

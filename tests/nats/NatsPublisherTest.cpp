@@ -15,9 +15,13 @@
 #include <nlohmann/json.hpp>
 
 #include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -304,4 +308,32 @@ TEST_F(NatsPublishing, ServerThatGoesAwayCostsCountedDropsAndPublishingResumes) 
     // Every tick the listener saw was either handed to the client or counted dropped.
     const NatsPublisher::Counts counts = nats->GetCounts();
     EXPECT_EQ(counts.Published + counts.Dropped, TicksOf(listener).size());
+}
+
+// The gateway program itself: started on the simulated front with --nats, its
+// ticks reach a subscriber, and its status line counts what it published.
+TEST_F(NatsPublishing, GatewayProgramPublishesTheFrontsTicks) {
+    Subscriber subscriber(Server.Url(), "tesmora.tick.>");
+    const std::string log = Folder.Path() + "/gateway.log";
+    // The library by its path: under AddressSanitizer, dlopen is called from
+    // the sanitizer's runtime, which the program's RUNPATH does not cover.
+    const std::string command = std::string(TESMORA_GATEWAY) + " --library " + TESMORA_CTP_LIBRARY +
+                                " --trade-front tcp://127.0.0.1:" + std::to_string(Front->TradePort()) +
+                                " --market-front tcp://127.0.0.1:" + std::to_string(Front->MarketPort()) +
+                                " --trade-proxy-port " + std::to_string(FreePort()) +
+                                " --market-proxy-port " + std::to_string(FreePort()) + " --cache " +
+                                Folder.Path() + "/ --subscribe rb2105 --status 1 --duration 3 --nats " +
+                                Server.Url() + " > " + log + " 2>&1";
+    std::thread gateway([command] { EXPECT_EQ(std::system(command.c_str()), 0); });
+    auto tick = subscriber.Next();
+    gateway.join();
+    ASSERT_TRUE(tick) << "no tick from the gateway";
+    EXPECT_EQ(tick->first, "tesmora.tick.rb2105");
+    EXPECT_EQ(tick->second["InstrumentID"], "rb2105");
+    EXPECT_TRUE(tick->second["LastPrice"].is_number());
+    EXPECT_EQ(tick->second["BidPrice"].size(), size_t(Tick::DepthLevels));
+    std::ifstream transcript(log);
+    const std::string text((std::istreambuf_iterator<char>(transcript)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("nats=up published="), std::string::npos) << text;
+    EXPECT_NE(text.find("dropped=0"), std::string::npos) << text;
 }
