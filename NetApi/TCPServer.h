@@ -45,7 +45,7 @@ public:
     // Send-queue bound given to every TCPSession accepted from now on.
     void SetSendQueueLimit(size_t bytes) { SendQueueLimit = bytes; }
     // Direct sends (TCPSession::SetDirectSend) for every TCPSession accepted
-    // from now on: for servers whose sends answer a waiting peer.
+    // from now on.
     void SetDirectSend(bool direct) { DirectSend = direct; }
     // Idle timeout given to every TCPSession accepted from now on; zero: none.
     void SetIdleTimeout(std::chrono::milliseconds timeout) { IdleTimeout = timeout; }

@@ -22,7 +22,7 @@
 #include "FTD/FTDParser.h"
 #include "FTD/ProxyRecords.h"
 #include "FTD/TransIds.h"
-#include "NatsPublisher.h"
+#include "NatsTickListener.h"
 #include "TradeApi/CTP/BasePath.h"
 #include "TradeApi/CTP/CTPConversions.h"
 #include "TradeApi/CTP/CTPMarket.h"
@@ -265,32 +265,12 @@ public:
 // The NATS server the proxy's host publishes every tick on; empty: none.
 std::string NatsUrl;
 
-// The gateway's market listener with --nats: each tick is offered to the publisher.
-class NatsTickListener : public TradeApi::MarketListener {
-public:
-    explicit NatsTickListener(Gateway::NatsPublisher& publisher) : Publisher(publisher) {}
-    void OnTick(const TradeApi::Tick& tick) override { Publisher.Publish(tick); }
-    void OnNotify(const TradeApi::NotifyParams&) override {}
-    void OnSubscribed(const TradeApi::QueryParams&) override {}
-    void OnUnsubscribed(const TradeApi::QueryParams&) override {}
-
-private:
-    Gateway::NatsPublisher& Publisher;
-};
-
 class ProxySender : public Sender {
 public:
     ProxySender() {
         if (!NatsUrl.empty()) {
-            Gateway::NatsPublisher::Settings settings;
-            settings.Url = NatsUrl;
-            Publisher = std::make_unique<Gateway::NatsPublisher>(settings);
-            std::string error;
-            if (!Publisher->Start(error)) {
-                std::fprintf(stderr, "bench_fanout: %s\n", error.c_str());
-                std::exit(1);
-            }
-            Listener = std::make_unique<NatsTickListener>(*Publisher);
+            Listener = std::make_unique<Bench::NatsTickListener>(
+                NatsUrl, Gateway::NatsPublisher::Settings().QueueLimit);
             Market.SetListener(Listener.get());
         }
         // No front on port 1: the adapter stays unconnected, the ticks are injected.
@@ -305,8 +285,7 @@ public:
     void Send(CThostFtdcDepthMarketDataField& depth) override { Market.OnRtnDepthMarketData(&depth); }
 
 private:
-    std::unique_ptr<Gateway::NatsPublisher> Publisher; // declared first: it outlives the adapter
-    std::unique_ptr<NatsTickListener> Listener;
+    std::unique_ptr<Bench::NatsTickListener> Listener; // declared first: it outlives the adapter
     TradeApi::CTPMarket Market;
 };
 

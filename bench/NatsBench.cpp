@@ -7,7 +7,7 @@
 // (default 20000 and 3) against a running nats-server; scripts/bench.sh starts one.
 #include "BenchSetup.h"
 #include "NatsJson.h"
-#include "NatsPublisher.h"
+#include "NatsTickListener.h"
 #include "TradeApi/CTP/BasePath.h"
 #include "TradeApi/CTP/CTPConversions.h"
 #include "TradeApi/CTP/CTPMarket.h"
@@ -101,35 +101,16 @@ private:
 };
 
 // The gateway's path: the adapter's callback, its listener, the publisher.
-class GatewayPath : public TradeApi::MarketListener {
+class GatewayPath {
 public:
-    GatewayPath(const std::string& url, size_t queue) : Publisher(Settings(url, queue)) {
-        std::string error;
-        if (!Publisher.Start(error)) {
-            std::fprintf(stderr, "bench_nats: %s\n", error.c_str());
-            std::exit(1);
-        }
-        while (!Publisher.GetCounts().Connected) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        Market.SetListener(this);
+    GatewayPath(const std::string& url, size_t queue) : Listener(url, queue) {
+        Market.SetListener(&Listener);
     }
     void Inject(CThostFtdcDepthMarketDataField& depth) { Market.OnRtnDepthMarketData(&depth); }
-    uint64_t Dropped() const { return Publisher.GetCounts().Dropped; }
-
-    void OnTick(const TradeApi::Tick& tick) override { Publisher.Publish(tick); }
-    void OnNotify(const TradeApi::NotifyParams&) override {}
-    void OnSubscribed(const TradeApi::QueryParams&) override {}
-    void OnUnsubscribed(const TradeApi::QueryParams&) override {}
+    uint64_t Dropped() const { return Listener.Dropped(); }
 
 private:
-    static Gateway::NatsPublisher::Settings Settings(const std::string& url, size_t queue) {
-        Gateway::NatsPublisher::Settings settings;
-        settings.Url = url;
-        settings.QueueLimit = queue;
-        return settings;
-    }
-    Gateway::NatsPublisher Publisher;
+    Bench::NatsTickListener Listener; // declared first: it outlives the adapter
     TradeApi::CTPMarket Market;
 };
 

@@ -3,7 +3,9 @@
 #include "TradeApi/UnsetValues.h"
 
 #include <cstdint>
+#include <limits>
 #include <string>
+#include <type_traits>
 
 namespace Tesmora {
 namespace Gateway {
@@ -13,13 +15,13 @@ namespace {
 nlohmann::ordered_json Value(double value) {
     return TradeApi::UnsetDouble(value) ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json(value);
 }
-// The records mark an unset integer with its type's least value; a JSON
-// reader would take that for a number (and many lose its precision).
-nlohmann::ordered_json Value(int64_t value) {
-    return value == TradeApi::UnsetInt64 ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json(value);
-}
-nlohmann::ordered_json Value(int32_t value) {
-    return value == TradeApi::UnsetInt32 ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json(value);
+// The records mark an unset integer with its type's least value (UnsetInt32,
+// UnsetInt64); a JSON reader would take that for a number (and many lose its
+// precision).
+template <class Int, std::enable_if_t<std::is_integral_v<Int>, int> = 0>
+nlohmann::ordered_json Value(Int value) {
+    return value == std::numeric_limits<Int>::min() ? nlohmann::ordered_json(nullptr)
+                                                    : nlohmann::ordered_json(value);
 }
 nlohmann::ordered_json Value(const std::string& value) {
     return value;

@@ -8,6 +8,7 @@
 #include <sched.h>
 
 #include <chrono>
+#include <functional>
 #include <utility>
 
 namespace Tesmora {
@@ -23,7 +24,9 @@ void OnConnected(natsConnection*, void*) {}
 
 } // namespace
 
-NatsPublisher::NatsPublisher(Settings settings) : Config(std::move(settings)) {}
+NatsPublisher::NatsPublisher(Settings settings)
+    : Config(std::move(settings)), OrderSubject("tesmora.order." + SubjectToken(Config.UserID)),
+      FillSubject("tesmora.fill." + SubjectToken(Config.UserID)) {}
 
 NatsPublisher::~NatsPublisher() {
     Stop();
@@ -40,31 +43,26 @@ std::string NatsPublisher::SubjectToken(const std::string& text) {
 }
 
 bool NatsPublisher::Start(std::string& error) {
-    natsStatus status = natsOptions_Create(&Options);
-    if (status == NATS_OK) {
-        status = natsOptions_SetURL(Options, Config.Url.c_str());
-    }
-    if (status == NATS_OK) {
-        status = natsOptions_SetMaxReconnect(Options, -1); // for ever
-    }
-    if (status == NATS_OK) {
-        status = natsOptions_SetReconnectWait(Options, 250);
-    }
-    if (status == NATS_OK) {
-        status = natsOptions_SetReconnectBufSize(Options, Config.ReconnectBufferBytes);
-    }
-    if (status == NATS_OK) {
-        status = natsOptions_SetRetryOnFailedConnect(Options, true, OnConnected, nullptr);
-    }
-    if (status == NATS_OK) {
+    // Each step runs only while the ones before it succeeded.
+    const std::function<natsStatus()> steps[] = {
+        [&] { return natsOptions_Create(&Options); },
+        [&] { return natsOptions_SetURL(Options, Config.Url.c_str()); },
+        [&] { return natsOptions_SetMaxReconnect(Options, -1); }, // for ever
+        [&] { return natsOptions_SetReconnectWait(Options, 250); },
+        [&] { return natsOptions_SetReconnectBufSize(Options, Config.ReconnectBufferBytes); },
+        [&] { return natsOptions_SetRetryOnFailedConnect(Options, true, OnConnected, nullptr); },
         // Written by the publishing thread at once, not by the client's
         // flusher after a wake-up: a tick is on the wire sooner.
-        status = natsOptions_SetSendAsap(Options, true);
-    }
-    if (status == NATS_OK) {
-        status = natsConnection_Connect(&Connection, Options);
-        if (status == NATS_NOT_YET_CONNECTED) {
-            status = NATS_OK;
+        [&] { return natsOptions_SetSendAsap(Options, true); },
+        [&] {
+            const natsStatus connect = natsConnection_Connect(&Connection, Options);
+            return connect == NATS_NOT_YET_CONNECTED ? NATS_OK : connect;
+        },
+    };
+    natsStatus status = NATS_OK;
+    for (const auto& step : steps) {
+        if (status == NATS_OK) {
+            status = step();
         }
     }
     if (status != NATS_OK) {
@@ -172,10 +170,10 @@ void NatsPublisher::Send(const Record& record) {
         subject = "tesmora.tick." + SubjectToken(tick->InstrumentID);
         payload = ToJson(*tick);
     } else if (const auto* order = std::get_if<TradeApi::Order>(&record)) {
-        subject = "tesmora.order." + SubjectToken(Config.UserID);
+        subject = OrderSubject;
         payload = ToJson(*order);
     } else {
-        subject = "tesmora.fill." + SubjectToken(Config.UserID);
+        subject = FillSubject;
         payload = ToJson(std::get<TradeApi::TradeOrder>(record));
     }
     const std::string text = PayloadText(payload);

@@ -77,6 +77,8 @@ private:
     void EnsureStream();
 
     const Settings Config;
+    const std::string OrderSubject; // tesmora.order.<UserID>
+    const std::string FillSubject;  // tesmora.fill.<UserID>
     // Set by Start, released by Stop; the NATS client is thread-safe.
     __natsOptions* Options = nullptr;
     __natsConnection* Connection = nullptr;

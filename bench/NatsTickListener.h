@@ -1,0 +1,49 @@
+#pragma once
+
+// The gateway's market listener with --nats, for the benchmarks: a publisher
+// connected to a running server, offered every tick.
+#include "NatsPublisher.h"
+#include "TradeApi/MarketListener.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <thread>
+
+namespace Tesmora {
+namespace Bench {
+
+class NatsTickListener : public TradeApi::MarketListener {
+public:
+    NatsTickListener(const std::string& url, size_t queueLimit) : Publisher(Settings(url, queueLimit)) {
+        std::string error;
+        if (!Publisher.Start(error)) {
+            std::fprintf(stderr, "cannot publish on NATS: %s\n", error.c_str());
+            std::exit(1);
+        }
+        while (!Publisher.GetCounts().Connected) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+
+    void OnTick(const TradeApi::Tick& tick) override { Publisher.Publish(tick); }
+    void OnNotify(const TradeApi::NotifyParams&) override {}
+    void OnSubscribed(const TradeApi::QueryParams&) override {}
+    void OnUnsubscribed(const TradeApi::QueryParams&) override {}
+
+    uint64_t Dropped() const { return Publisher.GetCounts().Dropped; }
+
+private:
+    static Gateway::NatsPublisher::Settings Settings(const std::string& url, size_t queueLimit) {
+        Gateway::NatsPublisher::Settings settings;
+        settings.Url = url;
+        settings.QueueLimit = queueLimit;
+        return settings;
+    }
+
+    Gateway::NatsPublisher Publisher;
+};
+
+} // namespace Bench
+} // namespace Tesmora
