@@ -1,0 +1,175 @@
+#include "AdapterBindings.h"
+
+#include "RecordBindings.h" // first of the record headers: the configuration map crosses as a mapping
+
+#include "Dispatcher.h"
+#include "FrontTexts.h"
+#include "QueuedListeners.h"
+#include "TradeApi/TradeApiFactory.h"
+
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+namespace py = pybind11;
+
+namespace Tesmora {
+namespace Python {
+
+using namespace TradeApi;
+
+namespace {
+
+// The adapter and the listener it calls. The adapter is destroyed first, so
+// its threads have ended before the listener goes. Shared by the Python object
+// and, while it closes the adapters at exit, the dispatcher.
+template <typename Adapter, typename Queued> class AdapterCore final : public ExitClosable {
+public:
+    AdapterCore(Adapter* adapter, std::shared_ptr<ListenerSlot> slot)
+        : listener_(std::move(slot)), adapter_(adapter) {
+        adapter_->SetListener(&listener_);
+    }
+
+    void CloseAtExit() override { adapter_->Close(); }
+    Adapter& Get() { return *adapter_; }
+    Queued& Listener() { return listener_; }
+
+private:
+    Queued listener_;
+    std::unique_ptr<Adapter> adapter_;
+};
+
+// What tesmora.Trade and tesmora.Market hold. Every thread that touches it
+// holds the interpreter lock, except inside the adapter calls, which release
+// it.
+template <typename Adapter, typename Queued> class AdapterObject {
+public:
+    explicit AdapterObject(Adapter* adapter) {
+        if (adapter == nullptr) {
+            throw std::runtime_error("the adapter library could not create the adapter");
+        }
+        slot_ = std::make_shared<ListenerSlot>();
+        slot_->Listener = py::none();
+        core_ = std::make_shared<Core>(adapter, slot_);
+        Dispatcher::Instance().Register(core_);
+        Dispatcher::Instance().Start();
+    }
+
+    AdapterObject(const AdapterObject&) = delete;
+    AdapterObject& operator=(const AdapterObject&) = delete;
+
+    // With the lock held, as Python destroys objects; released while the
+    // adapter's threads end, so this may run inside a callback.
+    ~AdapterObject() {
+        {
+            py::gil_scoped_release unlocked;
+            core_.reset();
+        }
+        // Callbacks still queued for this adapter find no listener.
+        slot_->Listener = py::none();
+    }
+
+    Adapter& Get() { return core_->Get(); }
+
+    void Open(const OpenParams& params) {
+        core_->Listener().ConvertFrontTexts(!params.IsUTF8);
+        py::gil_scoped_release unlocked;
+        core_->Get().Open(params);
+    }
+
+    OpenParams GetOpenParams() {
+        OpenParams params = core_->Get().GetOpenParams();
+        if (!params.IsUTF8) {
+            FrontTextsToUtf8(params);
+        }
+        return params;
+    }
+
+    py::object GetListener() const { return slot_->Listener; }
+    void SetListener(py::object listener) { slot_->Listener = std::move(listener); }
+
+private:
+    using Core = AdapterCore<Adapter, Queued>;
+    std::shared_ptr<ListenerSlot> slot_;
+    std::shared_ptr<Core> core_;
+};
+
+using TradeObject = AdapterObject<ITrade, QueuedTradeListener>;
+using MarketObject = AdapterObject<IMarket, QueuedMarketListener>;
+
+// What both classes share: open, close, the listener, the parameters, the
+// versions and use in a with statement.
+template <typename Object> void DefineCommon(py::class_<Object>& adapter) {
+    const auto unlocked = py::call_guard<py::gil_scoped_release>();
+    adapter
+        .def("open", &Object::Open, py::arg("params"),
+             "Connects, authenticates and logs in; the outcome arrives as on_notify(Open).")
+        .def(
+            "close", [](Object& self) { self.Get().Close(); }, unlocked,
+            "Logs out and disconnects; callable from inside a callback.")
+        .def(
+            "is_opened", [](Object& self) { return self.Get().IsOpened(); }, unlocked)
+        .def("set_listener", &Object::SetListener, py::arg("listener"),
+             "The object whose on_* methods receive the callbacks, or None.")
+        .def_property("listener", &Object::GetListener, &Object::SetListener)
+        .def("get_open_params", &Object::GetOpenParams,
+             "A copy of the adapter's parameters, with the entries a login writes.")
+        .def(
+            "get_version", [](Object& self, int type) { return std::string(self.Get().GetVersion(type)); },
+            py::arg("type") = 0, "-1: interface version, 1: CTP API version, other: adapter version.")
+        .def("__enter__", [](py::object self) { return self; })
+        .def(
+            "__exit__",
+            [](Object& self, const py::object&, const py::object&, const py::object&) {
+                py::gil_scoped_release released;
+                self.Get().Close();
+            },
+            py::arg("type"), py::arg("value"), py::arg("traceback"));
+}
+
+// An adapter call that takes query parameters, all instruments when none are given.
+template <typename Object, typename Adapter>
+void DefineQuery(py::class_<Object>& adapter, const char* name, void (Adapter::*call)(const QueryParams&)) {
+    adapter.def(
+        name, [call](Object& self, const QueryParams& params) { (self.Get().*call)(params); },
+        py::arg_v("params", QueryParams(), "QueryParams()"), py::call_guard<py::gil_scoped_release>());
+}
+
+} // namespace
+
+void DefineAdapters(py::module_& module) {
+    py::class_<TradeObject> trade(module, "Trade", py::dynamic_attr(),
+                                  "Trading through one broker session. Outcomes and records arrive at the "
+                                  "listener's on_* methods, on the module's callback thread.");
+    trade.def(py::init([](const std::string& path) {
+                  return std::make_unique<TradeObject>(Tesmora_CreateTradeInstance(path.c_str(), nullptr));
+              }),
+              py::arg("path") = "",
+              "path: base folder of the flow files, ending in '/' ('' for the working folder)");
+    DefineCommon(trade);
+    trade.def(
+        "order_action", [](TradeObject& self, Order& order) { self.Get().OrderAction(order); },
+        py::arg("order"), py::call_guard<py::gil_scoped_release>(),
+        "Inserts, modifies or cancels (order.ActionType); an insertion writes its references into the "
+        "order.");
+    DefineQuery(trade, "query_order", &ITrade::QueryOrder);
+    DefineQuery(trade, "query_trade", &ITrade::QueryTrade);
+    DefineQuery(trade, "query_instrument", &ITrade::QueryInstrument);
+    DefineQuery(trade, "query_position", &ITrade::QueryPosition);
+    DefineQuery(trade, "query_account", &ITrade::QueryAccount);
+
+    py::class_<MarketObject> market(module, "Market", py::dynamic_attr(),
+                                    "Market data through one broker session. Ticks arrive at the listener's "
+                                    "on_tick, on the module's callback thread.");
+    market.def(py::init([](const std::string& path) {
+                   return std::make_unique<MarketObject>(Tesmora_CreateMarketInstance(path.c_str(), nullptr));
+               }),
+               py::arg("path") = "",
+               "path: base folder of the flow files, ending in '/' ('' for the working folder)");
+    DefineCommon(market);
+    DefineQuery(market, "subscribe", &IMarket::Subscribe);
+    DefineQuery(market, "unsubscribe", &IMarket::Unsubscribe);
+}
+
+} // namespace Python
+} // namespace Tesmora

@@ -1,0 +1,127 @@
+#include "Dispatcher.h"
+
+#include <utility>
+
+namespace py = pybind11;
+
+namespace Tesmora {
+namespace Python {
+
+Dispatcher& Dispatcher::Instance() {
+    // Deliberately leaked: a static destructor would run while an adapter that
+    // Python never closed may still post.
+    static Dispatcher& instance = *new Dispatcher();
+    return instance;
+}
+
+void Dispatcher::Post(std::unique_ptr<Callback> callback) {
+    bool wake;
+    {
+        std::lock_guard<std::mutex> guard(mutex_);
+        queue_.push_back(std::move(callback));
+        wake = sleeping_;
+    }
+    if (wake) {
+        wake_.notify_one();
+    }
+}
+
+void Dispatcher::Register(std::weak_ptr<ExitClosable> adapter) {
+    std::vector<std::weak_ptr<ExitClosable>> live;
+    for (auto& known : adapters_) {
+        if (!known.expired()) {
+            live.push_back(std::move(known));
+        }
+    }
+    live.push_back(std::move(adapter));
+    adapters_ = std::move(live);
+}
+
+void Dispatcher::Start() {
+    if (thread_.joinable()) {
+        return;
+    }
+    {
+        std::lock_guard<std::mutex> guard(mutex_);
+        stopping_ = false;
+    }
+    // The new thread needs the interpreter lock, which this one holds until
+    // the id is recorded.
+    thread_ = std::thread(&Dispatcher::Run, this);
+    threadId_ = thread_.get_id();
+}
+
+void Dispatcher::Shutdown() {
+    std::vector<std::shared_ptr<ExitClosable>> open;
+    for (auto& known : adapters_) {
+        if (auto adapter = known.lock()) {
+            open.push_back(std::move(adapter));
+        }
+    }
+    adapters_.clear();
+    {
+        py::gil_scoped_release unlocked;
+        for (auto& adapter : open) {
+            adapter->CloseAtExit();
+        }
+        // An adapter whose Python object is already gone ends here, its
+        // threads joined without the lock.
+        open.clear();
+    }
+    if (!thread_.joinable() || OnCallbackThread()) {
+        return;
+    }
+    {
+        std::lock_guard<std::mutex> guard(mutex_);
+        stopping_ = true;
+    }
+    wake_.notify_one();
+    {
+        py::gil_scoped_release unlocked;
+        thread_.join();
+    }
+    threadId_ = std::thread::id();
+}
+
+void Dispatcher::Run() {
+    py::gil_scoped_acquire locked;
+    std::vector<std::unique_ptr<Callback>> batch;
+    for (;;) {
+        {
+            py::gil_scoped_release unlocked;
+            std::unique_lock<std::mutex> guard(mutex_);
+            sleeping_ = true;
+            wake_.wait(guard, [this] { return !queue_.empty() || stopping_; });
+            sleeping_ = false;
+            if (queue_.empty()) {
+                return; // stopping, and everything queued has run
+            }
+            batch.swap(queue_);
+        }
+        for (auto& callback : batch) {
+            Deliver(*callback);
+        }
+        batch.clear();
+    }
+}
+
+void Dispatcher::Deliver(Callback& callback) {
+    const py::object listener = callback.Slot()->Listener;
+    if (!listener || listener.is_none()) {
+        return;
+    }
+    py::object method;
+    try {
+        method = listener.attr(callback.Method());
+        method(callback.TakeArgument());
+    } catch (py::error_already_set& error) {
+        // Printed through sys.unraisablehook; the next callback runs as usual.
+        error.discard_as_unraisable(method ? method : listener);
+    } catch (const std::exception& error) {
+        PyErr_SetString(PyExc_RuntimeError, error.what());
+        PyErr_WriteUnraisable(method ? method.ptr() : listener.ptr());
+    }
+}
+
+} // namespace Python
+} // namespace Tesmora

@@ -1,0 +1,5 @@
+#include "ModuleDefinition.h"
+
+PYBIND11_MODULE(tesmora, module) {
+    Tesmora::Python::DefineModule(module);
+}

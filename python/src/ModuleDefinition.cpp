@@ -1,0 +1,59 @@
+#include "ModuleDefinition.h"
+
+#include "AdapterBindings.h"
+#include "Dispatcher.h"
+#include "RecordBindings.h"
+
+#include <pybind11/eval.h>
+
+namespace py = pybind11;
+
+namespace Tesmora {
+namespace Python {
+
+namespace {
+
+// Plain Python classes, so a subclass needs no call to a base __init__.
+constexpr const char ListenerClasses[] = R"(
+class TradeListener:
+    """Base of a trade adapter's listener: override the callbacks you need.
+
+    They run one at a time on the module's callback thread, in the order the
+    adapter made them; the records they receive are the listener's to keep. An
+    exception is printed and the next callback runs as usual.
+    """
+
+    def on_notify(self, notify): pass
+    def on_order_update(self, order): pass
+    def on_trade_order_update(self, trade): pass
+    def on_query_order(self, orders): pass
+    def on_query_trade(self, trades): pass
+    def on_query_instrument(self, instruments): pass
+    def on_query_position(self, positions): pass
+    def on_query_account(self, account): pass
+
+
+class MarketListener:
+    """Base of a market adapter's listener; see TradeListener."""
+
+    def on_notify(self, notify): pass
+    def on_subscribed(self, params): pass
+    def on_unsubscribed(self, params): pass
+    def on_tick(self, tick): pass
+)";
+
+} // namespace
+
+void DefineModule(py::module_& module) {
+    module.doc() = "The Tesmora CTP adapters for Python programs.";
+    DefineRecords(module);
+    py::exec(ListenerClasses, module.attr("__dict__"));
+    DefineAdapters(module);
+    // At exit, before the interpreter goes: the adapters still open are
+    // closed and the callback thread ends.
+    module.attr("_shutdown") = py::cpp_function([] { Dispatcher::Instance().Shutdown(); });
+    py::module_::import("atexit").attr("register")(module.attr("_shutdown"));
+}
+
+} // namespace Python
+} // namespace Tesmora

@@ -1,0 +1,59 @@
+#include "QueuedListeners.h"
+
+#include "Dispatcher.h"
+#include "FrontTexts.h"
+#include "RecordBindings.h"
+
+namespace Tesmora {
+namespace Python {
+
+using namespace TradeApi;
+
+template <typename Record> void ListenerQueue::Queue(const char* method, const Record& record) {
+    Record copy = record;
+    if (convertFrontTexts_.load(std::memory_order_relaxed)) {
+        FrontTextsToUtf8(copy);
+    }
+    Dispatcher::Instance().Post(std::make_unique<RecordCallback<Record>>(slot_, method, std::move(copy)));
+}
+
+void QueuedTradeListener::OnNotify(const NotifyParams& params) {
+    Queue("on_notify", params);
+}
+void QueuedTradeListener::OnOrderUpdate(const Order& order) {
+    Queue("on_order_update", order);
+}
+void QueuedTradeListener::OnTradeOrderUpdate(const TradeOrder& trade) {
+    Queue("on_trade_order_update", trade);
+}
+void QueuedTradeListener::OnQueryOrder(const std::vector<Order>& orders) {
+    Queue("on_query_order", orders);
+}
+void QueuedTradeListener::OnQueryTrade(const std::vector<TradeOrder>& trades) {
+    Queue("on_query_trade", trades);
+}
+void QueuedTradeListener::OnQueryInstrument(const std::vector<Instrument>& instruments) {
+    Queue("on_query_instrument", instruments);
+}
+void QueuedTradeListener::OnQueryPosition(const std::vector<Position>& positions) {
+    Queue("on_query_position", positions);
+}
+void QueuedTradeListener::OnQueryAccount(const Account& account) {
+    Queue("on_query_account", account);
+}
+
+void QueuedMarketListener::OnNotify(const NotifyParams& params) {
+    Queue("on_notify", params);
+}
+void QueuedMarketListener::OnSubscribed(const QueryParams& params) {
+    Queue("on_subscribed", params);
+}
+void QueuedMarketListener::OnUnsubscribed(const QueryParams& params) {
+    Queue("on_unsubscribed", params);
+}
+void QueuedMarketListener::OnTick(const Tick& tick) {
+    Queue("on_tick", tick);
+}
+
+} // namespace Python
+} // namespace Tesmora

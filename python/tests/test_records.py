@@ -1,0 +1,59 @@
+"""Records, parameters and enumerations as Python sees them, without a front."""
+import copy
+
+import pytest
+
+import tesmora
+
+
+def test_open_params_default_to_query_queue_and_utf8_and_hide_the_password():
+    params = tesmora.OpenParams(UserID="1001", Password="secret")
+    assert params.IsUTF8 is True
+    assert params.Configs["QueryQueue"] == "1"
+    params.Configs["QueryQueue"] = "0"  # a change through the mapping sticks
+    assert params.Configs["QueryQueue"] == "0"
+    params.Configs = {"CacheFolder": "a"}
+    assert dict(params.Configs) == {"CacheFolder": "a"}
+    assert "secret" not in repr(params) and "UserID='1001'" in repr(params)
+
+
+def test_order_members_enums_and_copies():
+    order = tesmora.Order(InstrumentID="rb2105", Direction=tesmora.DirectionType.Buy, Price=3500.0, Volume=2)
+    assert order.Direction is tesmora.DirectionType.Buy and order.Direction == 0
+    order.OpenCloseType = 3  # a number is taken too
+    assert order.OpenCloseType is tesmora.OpenCloseType.CloseToday
+    assert order.FrontID == -(2**63)  # the unset marker
+    text = repr(order)
+    assert text.startswith("Order(") and "InstrumentID='rb2105'" in text and "Price=3500.0" in text
+    assert "FrontID" not in text and "Reserved" not in text
+    kept = copy.copy(order)
+    order.Volume = 5
+    assert kept.Volume == 2
+    with pytest.raises(AttributeError):
+        tesmora.Order(Instrument="rb2105")
+
+
+def test_depth_lists_and_nested_records():
+    tick = tesmora.Tick()
+    assert len(tick.BidPrice) == 20 and all(price != price for price in tick.BidPrice)  # NaN: unset
+    tick.BidPrice = [float(level) for level in range(20)]
+    assert tick.BidPrice[19] == 19.0
+    with pytest.raises(ValueError):
+        tick.AskVolume = [1, 2]
+    instrument = tesmora.Instrument()
+    instrument.SpeculationMargin.LongRatioByMoney = 0.1  # nested records change in place
+    assert instrument.SpeculationMargin.LongRatioByMoney == 0.1
+    assert instrument.OptionsType == -(2**31)  # unset: a number, not an enum member
+
+
+def test_enums_are_python_enums():
+    assert tesmora.NotifyType.Open == 5 and tesmora.NotifyType(5) is tesmora.NotifyType.Open
+    assert set(tesmora.OrderStatus.__members__) >= {"AllTraded", "Canceled", "Rejected"}
+
+
+def test_listener_subclass_needs_no_base_init():
+    class Mine(tesmora.MarketListener):
+        def __init__(self):
+            self.ticks = 0
+
+    Mine().on_tick(tesmora.Tick())  # the base's methods do nothing
