@@ -4,6 +4,7 @@
 #    their own, the SONAME and RUNPATH, a consumer built through
 #    find_package(TesmoraCTP) and through pkg-config that reaches Open Success
 #    on the installed simulated front, the installed gateway without --library;
+#  - the installed Python module runs the README's Python example;
 #  - the tree built against the installed stand-in SDK folder
 #    (-DTESMORA_CTP_SDK) passes its suites, the end-to-end tests among them;
 #  - the Debian packages install with apt-get, run, hold no test or benchmark
@@ -69,6 +70,14 @@ echo "== installed gateway, without --library"
 grep -q "gateway: trade Open Success" "$work/gateway.log" || { cat "$work/gateway.log"; exit 1; }
 grep "gateway: trade Open Success" "$work/gateway.log"
 
+echo "== the installed Python module runs the README's example"
+site="$prefix/$(/usr/bin/python3 python/sitedir.py "$prefix")"
+sed -n '/^## From Python/,/^## /p' README.md | sed -n '/^```python$/,/^```$/p' | sed '1d;$d' |
+  sed "s/127.0.0.1:41205/127.0.0.1:$trade_front/" > "$work/from-python.py"
+(cd "$work" && PYTHONPATH="$site" timeout 60 /usr/bin/python3 from-python.py) > "$work/from-python.log" 2>&1 ||
+  { cat "$work/from-python.log"; exit 1; }
+grep "^Account(" "$work/from-python.log" || { cat "$work/from-python.log"; exit 1; }
+
 echo "== the library against the installed stand-in SDK folder"
 sdk="$prefix/share/tesmora/ctp-sdk"
 TESMORA_CTP_SDK="$sdk" cmake --preset sdk > /dev/null
@@ -88,7 +97,7 @@ rm -rf build/release/packages
 (cd build/release && cpack -G DEB -B packages > /dev/null)
 packages=(build/release/packages/*.deb)
 printf '%s\n' "${packages[@]}"
-for package in libtesmora-ctp1 libtesmora-ctp-dev tesmora-tools; do
+for package in libtesmora-ctp1 libtesmora-ctp-dev tesmora-tools python3-tesmora; do
   ls build/release/packages/"${package}"_*.deb > /dev/null
 done
 DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${packages[@]/#/./}" > /dev/null
@@ -96,16 +105,21 @@ removed=0
 remove_packages() {
   [ "$removed" -eq 1 ] && return
   removed=1
-  DEBIAN_FRONTEND=noninteractive apt-get purge -y -qq tesmora-tools libtesmora-ctp-dev libtesmora-ctp1 > /dev/null
+  DEBIAN_FRONTEND=noninteractive apt-get purge -y -qq python3-tesmora tesmora-tools libtesmora-ctp-dev libtesmora-ctp1 \
+    > /dev/null
 }
 trap 'remove_packages; cleanup' EXIT
 tesmora-gateway --version
-for package in libtesmora-ctp1 libtesmora-ctp-dev tesmora-tools; do
+# Debian's interpreter finds the module without PYTHONPATH, and the module the library.
+(cd / && env -u PYTHONPATH /usr/bin/python3 -c 'import tesmora; print(tesmora.__file__, tesmora.Trade("/tmp/").get_version(-1))') |
+  grep -F /usr/lib/python3/dist-packages/
+for package in libtesmora-ctp1 libtesmora-ctp-dev tesmora-tools python3-tesmora; do
   if dpkg -L "$package" | grep -E '(_tests|bench_[a-z]+|fuzz_[a-z_]+)$'; then
     echo "!! $package holds a test or benchmark binary" >&2; exit 1
   fi
 done
-dpkg-query -W -f='${Package} ${Version} depends: ${Depends}\n' libtesmora-ctp1 libtesmora-ctp-dev tesmora-tools
+dpkg-query -W -f='${Package} ${Version} depends: ${Depends}\n' libtesmora-ctp1 libtesmora-ctp-dev tesmora-tools \
+  python3-tesmora
 remove_packages
 ! dpkg-query -W -f='${Status}\n' libtesmora-ctp1 2>/dev/null | grep -q 'install ok installed'
 echo "== deployment checks passed"

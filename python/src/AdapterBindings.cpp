@@ -7,6 +7,7 @@
 #include "QueuedListeners.h"
 #include "TradeApi/TradeApiFactory.h"
 
+#include <atomic>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -30,13 +31,32 @@ public:
         adapter_->SetListener(&listener_);
     }
 
-    void CloseAtExit() override { adapter_->Close(); }
+    // Only adapters the program left open: one it closed would only report
+    // "ErrAlreadyClosed".
+    void CloseAtExit() override {
+        if (!closedByProgram_.load()) {
+            adapter_->Close();
+        }
+    }
+
+    void Open(const OpenParams& params) {
+        listener_.ConvertFrontTexts(!params.IsUTF8);
+        closedByProgram_.store(false);
+        adapter_->Open(params);
+    }
+
+    void Close() {
+        closedByProgram_.store(true);
+        adapter_->Close();
+    }
+
     Adapter& Get() { return *adapter_; }
-    Queued& Listener() { return listener_; }
 
 private:
     Queued listener_;
     std::unique_ptr<Adapter> adapter_;
+    // Written by open and close on any Python thread, read at exit.
+    std::atomic<bool> closedByProgram_{true};
 };
 
 // What tesmora.Trade and tesmora.Market hold. Every thread that touches it
@@ -72,9 +92,13 @@ public:
     Adapter& Get() { return core_->Get(); }
 
     void Open(const OpenParams& params) {
-        core_->Listener().ConvertFrontTexts(!params.IsUTF8);
         py::gil_scoped_release unlocked;
-        core_->Get().Open(params);
+        core_->Open(params);
+    }
+
+    void Close() {
+        py::gil_scoped_release unlocked;
+        core_->Close();
     }
 
     OpenParams GetOpenParams() {
@@ -104,9 +128,7 @@ template <typename Object> void DefineCommon(py::class_<Object>& adapter) {
     adapter
         .def("open", &Object::Open, py::arg("params"),
              "Connects, authenticates and logs in; the outcome arrives as on_notify(Open).")
-        .def(
-            "close", [](Object& self) { self.Get().Close(); }, unlocked,
-            "Logs out and disconnects; callable from inside a callback.")
+        .def("close", &Object::Close, "Logs out and disconnects; callable from inside a callback.")
         .def(
             "is_opened", [](Object& self) { return self.Get().IsOpened(); }, unlocked)
         .def("set_listener", &Object::SetListener, py::arg("listener"),
@@ -120,10 +142,7 @@ template <typename Object> void DefineCommon(py::class_<Object>& adapter) {
         .def("__enter__", [](py::object self) { return self; })
         .def(
             "__exit__",
-            [](Object& self, const py::object&, const py::object&, const py::object&) {
-                py::gil_scoped_release released;
-                self.Get().Close();
-            },
+            [](Object& self, const py::object&, const py::object&, const py::object&) { self.Close(); },
             py::arg("type"), py::arg("value"), py::arg("traceback"));
 }
 

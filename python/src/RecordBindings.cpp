@@ -95,6 +95,14 @@ struct EnumClass {
         PyObject* member = PyDict_GetItem(Members.ptr(), number.ptr());
         return member == nullptr ? py::object(number) : py::reinterpret_borrow<py::object>(member);
     }
+
+    // "DirectionType.Buy" (str() of an IntEnum member is its number), or the number.
+    std::string Shown(int32_t value) const {
+        PyObject* member = PyDict_GetItem(Members.ptr(), py::int_(value).ptr());
+        return member == nullptr ? std::to_string(value)
+                                 : std::string(py::str(Type.attr("__name__"))) + "." +
+                                       std::string(py::str(py::handle(member).attr("name")));
+    }
 };
 
 using EnumMembers = std::vector<std::pair<const char*, int32_t>>;
@@ -276,8 +284,7 @@ public:
                 record.*member = py::int_(value).cast<int32_t>();
             });
         return Show(name, [member, type](const Record& record) {
-            return record.*member == UnsetInt32 ? std::string()
-                                                : std::string(py::str(type.Of(record.*member)));
+            return record.*member == UnsetInt32 ? std::string() : type.Shown(record.*member);
         });
     }
 
