@@ -59,7 +59,9 @@ def test_filled_order_and_every_query(trade, market):
     trade.query_position()
     trade.query_account()
     queries = [N.QueryOrder, N.QueryTrade, N.QueryInstrument, N.QueryPosition, N.QueryAccount]
-    assert rec.wait_for(lambda r: all(r.notified(q) for q in queries) and r.of("on_query_account"))
+    results = ["on_query_order", "on_query_trade", "on_query_instrument", "on_query_position", "on_query_account"]
+    # Each outcome is notified just before its result arrives.
+    assert rec.wait_for(lambda r: all(r.notified(q) for q in queries) and all(r.of(name) for name in results))
     assert not [n for n in rec.of("on_notify") if n.Result == tesmora.NotifyResult.Failed]
 
     orders = rec.of("on_query_order")[-1]
