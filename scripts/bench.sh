@@ -27,6 +27,7 @@ done
 taskset -c 0 "$build/bench_roundtrip" 500 | grep -v -e '^\*' -e '^sim:' > "$results/bench_roundtrip_onecpu.txt"
 "$build/bench_queries" 10 | grep -v -e '^\*' -e '^sim:' > "$results/bench_queries.txt"
 "$build/bench_slowclient" | grep -v '^\*' > "$results/bench_slowclient.txt"
+"$build/bench_python" 100000 2 > "$results/bench_python.txt"
 
 # NATS: a server on loopback for the publishing benchmark and for the fan-out
 # with publishing on and off, trials taken in turns.
@@ -144,3 +145,10 @@ awk '{ p50 = 0; p99 = 0; for (i = 1; i <= NF; ++i) { if ($i == "p50") p50 = $(i 
              printf "%-46s %12.1f us   %-30s %12.1f  %6.2f  <= 1.1x %s\n", "tick fan-out, " c " clients, 20,000/s, NATS on: p99", m99on,
                     "same proxy, NATS off", m99off, m99on / m99off, (m99on <= 1.1 * m99off) ? "met" : "NOT MET" } }' \
   "$results/bench_fanout_nats.txt"
+# Python: the module's hand-over to a Python on_tick beside the same hand-over
+# to a C++ thread; medians of five trials (bench_python).
+awk '$1 == "rate" { printf "%-46s %12.0f /s   %-30s %12.0f  %6.2f  -\n", "Python on_tick doing nothing: ticks a second", $(NF-1),
+                          "the same hand-over to C++", $NF, ($NF > 0) ? $(NF-1) / $NF : 0 }
+     $1 == "p50" || $1 == "p99" {
+       printf "%-46s %12.1f us   %-30s %12.1f  %6.2f  -\n", "callback to Python on_tick " $1 " at 1,000/s", $(NF-1),
+              "the same hand-over to C++ " $1, $NF, ($NF > 0) ? $(NF-1) / $NF : 0 }' "$results/bench_python.txt"

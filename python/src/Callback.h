@@ -3,6 +3,7 @@
 #include <pybind11/pybind11.h>
 
 #include <memory>
+#include <vector>
 
 namespace Tesmora {
 namespace Python {
@@ -37,15 +38,24 @@ private:
     const char* method_;
 };
 
+// The record is copied once, onto the heap, and Python takes that copy over
+// as it is: a tick is a kilobyte. A list is made of its records.
+template <typename Record> pybind11::object ToPython(std::unique_ptr<Record> record) {
+    return pybind11::cast(std::move(record));
+}
+template <typename Record> pybind11::object ToPython(std::unique_ptr<std::vector<Record>> records) {
+    return pybind11::cast(std::move(*records));
+}
+
 template <typename Record> class RecordCallback final : public Callback {
 public:
-    RecordCallback(std::shared_ptr<ListenerSlot> slot, const char* method, Record record)
+    RecordCallback(std::shared_ptr<ListenerSlot> slot, const char* method, std::unique_ptr<Record> record)
         : Callback(std::move(slot), method), record_(std::move(record)) {}
 
-    pybind11::object TakeArgument() override { return pybind11::cast(std::move(record_)); }
+    pybind11::object TakeArgument() override { return ToPython(std::move(record_)); }
 
 private:
-    Record record_;
+    std::unique_ptr<Record> record_;
 };
 
 } // namespace Python
