@@ -67,11 +67,11 @@ class Stamping(Quiet):
         self.stamps.append((tick.Volume, time.monotonic_ns()))
 )";
 
-// Injects ticks into the module's listener as the adapter's CTP thread would:
-// `count` of them, `interval` apart (0: back to back), each stamped with the
-// time of its callback. Then an on_notify marks the end.
-std::vector<int64_t> Inject(Python::QueuedMarketListener& listener, int count,
-                            std::chrono::nanoseconds interval) {
+// Hands `count` ticks to `handOver` as the adapter's CTP thread would,
+// `interval` apart (0: back to back), each numbered in its Volume and stamped
+// with the time it was handed over.
+template <typename HandOver>
+std::vector<int64_t> Inject(int count, std::chrono::nanoseconds interval, HandOver handOver) {
     std::vector<int64_t> stamps(count);
     TradeApi::Tick tick = SampleTick();
     const auto start = Clock::now();
@@ -81,9 +81,8 @@ std::vector<int64_t> Inject(Python::QueuedMarketListener& listener, int count,
         }
         tick.Volume = i;
         stamps[i] = Now();
-        listener.OnTick(tick);
+        handOver(tick);
     }
-    listener.OnNotify(TradeApi::NotifyParams());
     return stamps;
 }
 
@@ -103,7 +102,8 @@ Trial PythonTrial(const py::object& scope, const char* name, int count, std::chr
     const int64_t start = Now();
     {
         py::gil_scoped_release unlocked;
-        sent = Inject(queued, count, interval);
+        sent = Inject(count, interval, [&](const TradeApi::Tick& tick) { queued.OnTick(tick); });
+        queued.OnNotify(TradeApi::NotifyParams()); // the end, after the last tick
     }
     listener.attr("done").attr("wait")();
     trial.Rate = count / ((Now() - start) / 1e9);
@@ -145,15 +145,8 @@ Trial CppTrial(int count, std::chrono::nanoseconds interval) {
             batch.clear();
         }
     });
-    std::vector<int64_t> sent(count);
-    TradeApi::Tick tick = SampleTick();
     const auto start = Clock::now();
-    for (int i = 0; i < count; ++i) {
-        if (interval.count() > 0) {
-            std::this_thread::sleep_until(start + interval * i);
-        }
-        tick.Volume = i;
-        sent[i] = Now();
+    const std::vector<int64_t> sent = Inject(count, interval, [&](const TradeApi::Tick& tick) {
         bool notify;
         {
             std::lock_guard<std::mutex> guard(mutex);
@@ -163,7 +156,7 @@ Trial CppTrial(int count, std::chrono::nanoseconds interval) {
         if (notify) {
             wake.notify_one();
         }
-    }
+    });
     {
         std::lock_guard<std::mutex> guard(mutex);
         ended = true;

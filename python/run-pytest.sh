@@ -3,15 +3,15 @@
 # test collected) fails too, since this suite always has tests.
 # Usage: run-pytest.sh PYTHON TESTS [pytest options...]
 #
-# TESMORA_PYTHON_PRELOAD, when set, names the AddressSanitizer runtime of a
-# sanitized module: it is preloaded into the interpreter, which is not
-# sanitized, with the C++ runtime (its exception interceptor needs it loaded
-# first). The interpreter and pybind11 keep some of their allocations until
+# TESMORA_PYTHON_PRELOAD, when set, names the sanitizer runtime of a sanitized
+# module (AddressSanitizer or ThreadSanitizer): it is preloaded into the
+# interpreter, which is not sanitized, with the C++ runtime (the exception
+# interceptor needs it loaded first). Every report of every process (the test
+# programs too) goes to a file, and the run fails on any error report. The
+# interpreter and pybind11 keep some of their allocations until
 # the process ends, which LeakSanitizer reports at exit: the types and
-# functions the module defines when it is imported among them. Every report of
-# every process (the test programs too) goes to a file instead, and the run
-# fails on any error report and on any other leak allocated by this project's
-# code.
+# functions the module defines when it is imported among them. Those do not
+# fail the run; any other leak allocated by this project's code does.
 set -uo pipefail
 python=$1 tests=$2
 shift 2
@@ -21,8 +21,12 @@ if [ -n "${TESMORA_PYTHON_PRELOAD:-}" ]; then
   reports=$(mktemp -d)
   trap 'rm -rf "$reports"' EXIT
   export LD_PRELOAD="$TESMORA_PYTHON_PRELOAD $(g++ -print-file-name=libstdc++.so.6)"
-  export ASAN_OPTIONS="detect_leaks=1:exitcode=0:log_path=$reports/asan"
-  export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:log_path=$reports/ubsan"
+  case "$TESMORA_PYTHON_PRELOAD" in
+    *libasan*)
+      export ASAN_OPTIONS="detect_leaks=1:exitcode=0:log_path=$reports/asan"
+      export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:log_path=$reports/ubsan" ;;
+    *libtsan*) export TSAN_OPTIONS="second_deadlock_stack=1:log_path=$reports/tsan" ;;
+  esac
 fi
 
 "$python" -m pytest -p no:cacheprovider -q "$tests" "$@"
@@ -38,7 +42,7 @@ case $rc in
 esac
 
 if [ -n "$reports" ] && compgen -G "$reports/*" > /dev/null; then
-  if grep -l -E "ERROR: AddressSanitizer|runtime error:" "$reports"/*; then
+  if grep -l -E "ERROR: AddressSanitizer|runtime error:|(WARNING|ERROR): ThreadSanitizer" "$reports"/*; then
     cat "$reports"/*
     echo "sanitizer: errors reported" >&2
     [ "$rc" -ne 0 ] || rc=1

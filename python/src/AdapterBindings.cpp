@@ -121,9 +121,17 @@ private:
 using TradeObject = AdapterObject<ITrade, QueuedTradeListener>;
 using MarketObject = AdapterObject<IMarket, QueuedMarketListener>;
 
-// What both classes share: open, close, the listener, the parameters, the
-// versions and use in a with statement.
-template <typename Object> void DefineCommon(py::class_<Object>& adapter) {
+// A class over one of the factories, with what both share: open, close, the
+// listener, the parameters, the versions and use in a with statement.
+template <typename Object, typename Adapter>
+py::class_<Object> DefineAdapterClass(py::module_& module, const char* name, const char* doc,
+                                      Adapter* (*create)(const char*, int*)) {
+    py::class_<Object> adapter(module, name, py::dynamic_attr(), doc);
+    adapter.def(py::init([create](const std::string& path) {
+                    return std::make_unique<Object>(create(path.c_str(), nullptr));
+                }),
+                py::arg("path") = "",
+                "path: base folder of the flow files, ending in '/' ('' for the working folder)");
     const auto unlocked = py::call_guard<py::gil_scoped_release>();
     adapter
         .def("open", &Object::Open, py::arg("params"),
@@ -144,6 +152,7 @@ template <typename Object> void DefineCommon(py::class_<Object>& adapter) {
             "__exit__",
             [](Object& self, const py::object&, const py::object&, const py::object&) { self.Close(); },
             py::arg("type"), py::arg("value"), py::arg("traceback"));
+    return adapter;
 }
 
 // An adapter call that takes query parameters, all instruments when none are given.
@@ -157,15 +166,11 @@ void DefineQuery(py::class_<Object>& adapter, const char* name, void (Adapter::*
 } // namespace
 
 void DefineAdapters(py::module_& module) {
-    py::class_<TradeObject> trade(module, "Trade", py::dynamic_attr(),
-                                  "Trading through one broker session. Outcomes and records arrive at the "
-                                  "listener's on_* methods, on the module's callback thread.");
-    trade.def(py::init([](const std::string& path) {
-                  return std::make_unique<TradeObject>(Tesmora_CreateTradeInstance(path.c_str(), nullptr));
-              }),
-              py::arg("path") = "",
-              "path: base folder of the flow files, ending in '/' ('' for the working folder)");
-    DefineCommon(trade);
+    auto trade =
+        DefineAdapterClass<TradeObject>(module, "Trade",
+                                        "Trading through one broker session. Outcomes and records arrive "
+                                        "at the listener's on_* methods, on the module's callback thread.",
+                                        &Tesmora_CreateTradeInstance);
     trade.def(
         "order_action", [](TradeObject& self, Order& order) { self.Get().OrderAction(order); },
         py::arg("order"), py::call_guard<py::gil_scoped_release>(),
@@ -177,15 +182,11 @@ void DefineAdapters(py::module_& module) {
     DefineQuery(trade, "query_position", &ITrade::QueryPosition);
     DefineQuery(trade, "query_account", &ITrade::QueryAccount);
 
-    py::class_<MarketObject> market(module, "Market", py::dynamic_attr(),
-                                    "Market data through one broker session. Ticks arrive at the listener's "
-                                    "on_tick, on the module's callback thread.");
-    market.def(py::init([](const std::string& path) {
-                   return std::make_unique<MarketObject>(Tesmora_CreateMarketInstance(path.c_str(), nullptr));
-               }),
-               py::arg("path") = "",
-               "path: base folder of the flow files, ending in '/' ('' for the working folder)");
-    DefineCommon(market);
+    auto market =
+        DefineAdapterClass<MarketObject>(module, "Market",
+                                         "Market data through one broker session. Ticks arrive at the "
+                                         "listener's on_tick, on the module's callback thread.",
+                                         &Tesmora_CreateMarketInstance);
     DefineQuery(market, "subscribe", &IMarket::Subscribe);
     DefineQuery(market, "unsubscribe", &IMarket::Unsubscribe);
 }

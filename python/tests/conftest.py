@@ -125,25 +125,24 @@ def flow(tmp_path):
     return str(tmp_path) + "/"
 
 
-@pytest.fixture
-def trade(front, flow):
-    """An opened trade adapter with its Recorder as trade.recorder."""
-    adapter = tesmora.Trade(flow)
+def opened(adapter, port):
+    """The adapter opened on the front's port, its Recorder as adapter.recorder."""
     adapter.recorder = Recorder()
     adapter.set_listener(adapter.recorder)
-    adapter.open(open_params(front.trade_port))
+    adapter.open(open_params(port))
     assert adapter.recorder.wait_notified(tesmora.NotifyType.Open)
+    return adapter
+
+
+@pytest.fixture
+def trade(front, flow):
+    adapter = opened(tesmora.Trade(flow), front.trade_port)
     yield adapter
     adapter.close()
 
 
 @pytest.fixture
 def market(front, flow):
-    """An opened market adapter with its Recorder as market.recorder."""
-    adapter = tesmora.Market(flow)
-    adapter.recorder = Recorder()
-    adapter.set_listener(adapter.recorder)
-    adapter.open(open_params(front.market_port))
-    assert adapter.recorder.wait_notified(tesmora.NotifyType.Open)
+    adapter = opened(tesmora.Market(flow), front.market_port)
     yield adapter
     adapter.close()
