@@ -26,8 +26,8 @@ namespace {
 // and, while it closes the adapters at exit, the dispatcher.
 template <typename Adapter, typename Queued> class AdapterCore final : public ExitClosable {
 public:
-    AdapterCore(Adapter* adapter, std::shared_ptr<ListenerSlot> slot)
-        : listener_(std::move(slot)), adapter_(adapter) {
+    AdapterCore(std::unique_ptr<Adapter> adapter, std::shared_ptr<ListenerSlot> slot)
+        : listener_(std::move(slot)), adapter_(std::move(adapter)) {
         adapter_->SetListener(&listener_);
     }
 
@@ -61,16 +61,17 @@ private:
 
 // What tesmora.Trade and tesmora.Market hold. Every thread that touches it
 // holds the interpreter lock, except inside the adapter calls, which release
-// it.
+// it. Those get copies of the records Python owns, so that another Python
+// thread changing the same record meanwhile cannot race with the adapter.
 template <typename Adapter, typename Queued> class AdapterObject {
 public:
-    explicit AdapterObject(Adapter* adapter) {
+    explicit AdapterObject(std::unique_ptr<Adapter> adapter) {
         if (adapter == nullptr) {
             throw std::runtime_error("the adapter library could not create the adapter");
         }
         slot_ = std::make_shared<ListenerSlot>();
         slot_->Listener = py::none();
-        core_ = std::make_shared<Core>(adapter, slot_);
+        core_ = std::make_shared<Core>(std::move(adapter), slot_);
         Dispatcher::Instance().Register(core_);
         Dispatcher::Instance().Start();
     }
@@ -92,8 +93,19 @@ public:
     Adapter& Get() { return core_->Get(); }
 
     void Open(const OpenParams& params) {
+        const OpenParams copy = params;
         py::gil_scoped_release unlocked;
-        core_->Open(params);
+        core_->Open(copy);
+    }
+
+    // An insertion writes the references it assigns back into the order.
+    template <typename Record, typename Call> void Unlocked(Record& record, Call call) {
+        Record copy = record;
+        {
+            py::gil_scoped_release unlocked;
+            call(Get(), copy);
+        }
+        record = std::move(copy);
     }
 
     void Close() {
@@ -128,7 +140,7 @@ py::class_<Object> DefineAdapterClass(py::module_& module, const char* name, con
                                       Adapter* (*create)(const char*, int*)) {
     py::class_<Object> adapter(module, name, py::dynamic_attr(), doc);
     adapter.def(py::init([create](const std::string& path) {
-                    return std::make_unique<Object>(create(path.c_str(), nullptr));
+                    return std::make_unique<Object>(std::unique_ptr<Adapter>(create(path.c_str(), nullptr)));
                 }),
                 py::arg("path") = "",
                 "path: base folder of the flow files, ending in '/' ('' for the working folder)");
@@ -159,8 +171,11 @@ py::class_<Object> DefineAdapterClass(py::module_& module, const char* name, con
 template <typename Object, typename Adapter>
 void DefineQuery(py::class_<Object>& adapter, const char* name, void (Adapter::*call)(const QueryParams&)) {
     adapter.def(
-        name, [call](Object& self, const QueryParams& params) { (self.Get().*call)(params); },
-        py::arg_v("params", QueryParams(), "QueryParams()"), py::call_guard<py::gil_scoped_release>());
+        name,
+        [call](Object& self, QueryParams params) {
+            self.Unlocked(params, [call](auto& adapter, QueryParams& copy) { (adapter.*call)(copy); });
+        },
+        py::arg_v("params", QueryParams(), "QueryParams()"));
 }
 
 } // namespace
@@ -172,8 +187,11 @@ void DefineAdapters(py::module_& module) {
                                         "at the listener's on_* methods, on the module's callback thread.",
                                         &Tesmora_CreateTradeInstance);
     trade.def(
-        "order_action", [](TradeObject& self, Order& order) { self.Get().OrderAction(order); },
-        py::arg("order"), py::call_guard<py::gil_scoped_release>(),
+        "order_action",
+        [](TradeObject& self, Order& order) {
+            self.Unlocked(order, [](ITrade& adapter, Order& copy) { adapter.OrderAction(copy); });
+        },
+        py::arg("order"),
         "Inserts, modifies or cancels (order.ActionType); an insertion writes its references into the "
         "order.");
     DefineQuery(trade, "query_order", &ITrade::QueryOrder);
