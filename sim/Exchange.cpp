@@ -399,8 +399,10 @@ int Exchange::Fillable(const Order& order) const {
         volume += resting->Field.VolumeTotal;
     }
     const FTD::DepthMarketDataField& quote = Model.Quote(order.Instrument);
-    if (reaches(buy ? quote.AskPrice1 : quote.BidPrice1)) {
-        volume += buy ? quote.AskVolume1 : quote.BidVolume1;
+    const auto prices = buy ? MarketModel::AskPrices : MarketModel::BidPrices;
+    const auto volumes = buy ? MarketModel::AskVolumes : MarketModel::BidVolumes;
+    for (int level = 0; level < MarketModel::Levels && reaches(quote.*prices[level]); ++level) {
+        volume += quote.*volumes[level];
     }
     return volume;
 }
@@ -420,27 +422,41 @@ void Exchange::MatchIncoming(Order& order) {
         return market || (buy ? price <= f.LimitPrice + PriceEpsilon : price >= f.LimitPrice - PriceEpsilon);
     };
 
-    // The book first: every fill at the resting order's price.
+    // The opposite side walked best price first, as far as the order reaches:
+    // resting orders (price, then time; at an equal price before the simulated
+    // market) and the simulated market's levels, each fill at the price of
+    // what it takes.
     std::vector<Order*>& opposite = buy ? Books[order.Instrument].Asks : Books[order.Instrument].Bids;
-    while (f.VolumeTotal > 0 && !opposite.empty() && reaches(opposite.front()->Field.LimitPrice)) {
-        Order& resting = *opposite.front();
-        const double price = resting.Field.LimitPrice;
-        const int volume = std::min(f.VolumeTotal, resting.Field.VolumeTotal);
-        Fill(resting, price, volume);
-        Fill(order, price, volume);
-        if (resting.Field.VolumeTotal == 0) {
-            opposite.erase(opposite.begin());
-        }
-    }
-
-    // Then the simulated market at its opposite best, as far as that level's volume goes.
     FTD::DepthMarketDataField& quote = Model.Quote(order.Instrument);
-    double& price = buy ? quote.AskPrice1 : quote.BidPrice1;
-    int& available = buy ? quote.AskVolume1 : quote.BidVolume1;
-    if (f.VolumeTotal > 0 && available > 0 && reaches(price)) {
-        const int volume = std::min(f.VolumeTotal, available);
-        available -= volume;
-        Fill(order, price, volume);
+    const auto prices = buy ? MarketModel::AskPrices : MarketModel::BidPrices;
+    const auto volumes = buy ? MarketModel::AskVolumes : MarketModel::BidVolumes;
+    const auto better = [&](double price, double than) {
+        return buy ? price < than - PriceEpsilon : price > than + PriceEpsilon;
+    };
+    int level = 0;
+    while (f.VolumeTotal > 0) {
+        while (level < MarketModel::Levels && quote.*volumes[level] <= 0) {
+            ++level;
+        }
+        const bool fromBook = !opposite.empty() && reaches(opposite.front()->Field.LimitPrice);
+        const bool fromMarket = level < MarketModel::Levels && reaches(quote.*prices[level]);
+        if (fromBook && !(fromMarket && better(quote.*prices[level], opposite.front()->Field.LimitPrice))) {
+            Order& resting = *opposite.front();
+            const double price = resting.Field.LimitPrice;
+            const int volume = std::min(f.VolumeTotal, resting.Field.VolumeTotal);
+            Fill(resting, price, volume);
+            Fill(order, price, volume);
+            if (resting.Field.VolumeTotal == 0) {
+                opposite.erase(opposite.begin());
+            }
+        } else if (fromMarket) {
+            int& available = quote.*volumes[level];
+            const int volume = std::min(f.VolumeTotal, available);
+            available -= volume;
+            Fill(order, quote.*prices[level], volume);
+        } else {
+            break;
+        }
     }
 
     if (f.VolumeTotal == 0) {

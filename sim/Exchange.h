@@ -29,8 +29,9 @@ struct OrderOwner {
 
 // The simulated exchange and broker: instruments and their market, one book of
 // resting limit orders per instrument, accounts, positions, orders and
-// trades. Orders match against the opposite side of the book first (price,
-// then time), then against the first level of the simulated market's quote.
+// trades. An order walks the opposite side best price first: the book's
+// resting orders (price, then time) and the five levels of the simulated
+// market's quote, each fill at the price of what it takes.
 //
 // Not thread-safe: FrontHub holds its mutex around every call. The listener's
 // operations run inside the calls that produce returns.

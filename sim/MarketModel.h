@@ -27,15 +27,16 @@ public:
     void Step(const std::string& updateTime, int millisec);
 
     // The current quote of instrument `index` (in the instruments' order).
-    // Fills take volume off its first levels until the next step.
+    // Fills take volume off its levels until the next step refills them.
     FTD::DepthMarketDataField& Quote(size_t index) { return States[index].Quote; }
     const FTD::DepthMarketDataField& Quote(size_t index) const { return States[index].Quote; }
 
     // The five levels of a side: BidPrice1..5 / BidVolume1..5 and the asks.
-    static double FTD::DepthMarketDataField::*const BidPrices[5];
-    static int FTD::DepthMarketDataField::*const BidVolumes[5];
-    static double FTD::DepthMarketDataField::*const AskPrices[5];
-    static int FTD::DepthMarketDataField::*const AskVolumes[5];
+    static constexpr int Levels = 5;
+    static double FTD::DepthMarketDataField::*const BidPrices[Levels];
+    static int FTD::DepthMarketDataField::*const BidVolumes[Levels];
+    static double FTD::DepthMarketDataField::*const AskPrices[Levels];
+    static int FTD::DepthMarketDataField::*const AskVolumes[Levels];
 
 private:
     struct State {

@@ -400,10 +400,52 @@ INSTANTIATE_TEST_SUITE_P(Cases, SimImmediateOrders, ::testing::Values(
     ImmediateCase{"FokShortOfVolume",       '2', 0,  '1', '3', 1, false, '5'},
     ImmediateCase{"FokWithEnoughVolume",    '2', 0,  '1', '3', 0, true,  '0'},
     ImmediateCase{"FokAsGfdNeverRests",     '2', 0,  '3', '3', 1, false, '5'},
-    ImmediateCase{"MarketOrderTakesTheLevel", '1', 0, '1', '1', 4, true,  '5'},
     ImmediateCase{"MarketOrderWithinVolume",  '1', 0, '1', '1', 0, true,  '0'}),
     [](const ::testing::TestParamInfo<ImmediateCase>& info) { return std::string(info.param.Name); });
 // clang-format on
+
+// A marketable order takes the simulated market's levels one after the other,
+// each at its own price, as far as its limit reaches; a market order takes
+// all five and cancels what they could not fill.
+TEST_F(SimTrade, AMarketableOrderWalksTheLevelsAtEachLevelsPrice) {
+    auto client = Trader();
+    const auto quote = Quote("m2109");
+    const int volume = quote.AskVolume1 + quote.AskVolume2 + 1;
+    client->Insert(client->Order("m2109", Buy, Open, quote.AskPrice3, volume));
+    client->WaitForStatus("1", THOST_FTDC_OST_AllTraded);
+    ASSERT_TRUE(Eventually([&] { return TradedVolume(client->TradeReturns("1")) == volume; }));
+    std::map<double, int> byPrice;
+    for (const auto& trade : client->TradeReturns("1")) {
+        byPrice[trade.Price] += trade.Volume;
+    }
+    EXPECT_EQ(byPrice, (std::map<double, int>{{quote.AskPrice1, quote.AskVolume1},
+                                              {quote.AskPrice2, quote.AskVolume2},
+                                              {quote.AskPrice3, 1}}));
+    const auto taken = Quote("m2109");
+    EXPECT_EQ(taken.AskVolume1, 0);
+    EXPECT_EQ(taken.AskVolume2, 0);
+    EXPECT_EQ(taken.AskVolume3, quote.AskVolume3 - 1);
+    // m2109: multiple 10, margin 8% of the value of each fill.
+    const double value =
+        (quote.AskPrice1 * quote.AskVolume1 + quote.AskPrice2 * quote.AskVolume2 + quote.AskPrice3) * 10;
+    EXPECT_NEAR(client->Account().CurrMargin, value * 0.08, 1e-6);
+
+    const int bids =
+        quote.BidVolume1 + quote.BidVolume2 + quote.BidVolume3 + quote.BidVolume4 + quote.BidVolume5;
+    auto sell = client->Order("m2109", Sell, Open, 0, bids + 2);
+    sell.OrderPriceType = THOST_FTDC_OPT_AnyPrice;
+    sell.TimeCondition = THOST_FTDC_TC_IOC;
+    client->Insert(sell);
+    const auto last = client->WaitForStatus("2", THOST_FTDC_OST_Canceled);
+    EXPECT_EQ(last.VolumeTraded, bids);
+    ASSERT_TRUE(Eventually([&] { return TradedVolume(client->TradeReturns("2")) == bids; }));
+    std::set<double> prices;
+    for (const auto& trade : client->TradeReturns("2")) {
+        prices.insert(trade.Price);
+    }
+    EXPECT_EQ(prices, (std::set<double>{quote.BidPrice1, quote.BidPrice2, quote.BidPrice3, quote.BidPrice4,
+                                        quote.BidPrice5}));
+}
 
 TEST_F(SimTrade, RefusedOrdersAreAnsweredWithTheReasonAndLeaveNoTrace) {
     auto client = Trader();
@@ -512,23 +554,33 @@ TEST_F(SimTrade, ClosingOrdersFollowTheExchangeAndHoldBackWhatTheyClose) {
     client->WaitForStatus(order.OrderRef, THOST_FTDC_OST_NoTradeQueueing);
 }
 
+// Investors' resting orders and the simulated market form one ladder: the
+// better price first, at one price the earlier order, and investors before
+// the simulated market.
 TEST_F(SimTrade, InvestorsTradeWithEachOtherByPriceThenTime) {
     auto seller = Trader("1001");
     auto slower = Trader("1002");
     auto buyer = Trader("1003");
-    const double price = Quote("rb2105").AskPrice1 + 3;
-    seller->Insert(seller->Order("rb2105", Sell, Open, price, 1));
+    const auto quote = Quote("rb2105");
+    seller->Insert(seller->Order("rb2105", Sell, Open, quote.AskPrice2, 1));
     seller->WaitForStatus("1", THOST_FTDC_OST_NoTradeQueueing);
-    slower->Insert(slower->Order("rb2105", Sell, Open, price, 1));
+    slower->Insert(slower->Order("rb2105", Sell, Open, quote.AskPrice2, 1));
     slower->WaitForStatus("1", THOST_FTDC_OST_NoTradeQueueing);
-    seller->Insert(seller->Order("rb2105", Sell, Open, price - 1, 1));
+    seller->Insert(seller->Order("rb2105", Sell, Open, quote.AskPrice1, 1));
     seller->WaitForStatus("2", THOST_FTDC_OST_NoTradeQueueing);
 
-    buyer->Insert(buyer->Order("rb2105", Buy, Open, price, 2));
+    // Enough for the seller's two orders and the market's first level, not the slower one's.
+    const int volume = 2 + quote.AskVolume1;
+    buyer->Insert(buyer->Order("rb2105", Buy, Open, quote.AskPrice2, volume));
     buyer->WaitForStatus("1", THOST_FTDC_OST_AllTraded);
-    ASSERT_TRUE(Eventually([&] { return buyer->TradeReturns("1").size() == 2; }));
-    EXPECT_EQ(buyer->TradeReturns("1")[0].Price, price - 1) << "the better price first";
-    EXPECT_EQ(buyer->TradeReturns("1")[1].Price, price) << "then the earlier order";
+    ASSERT_TRUE(Eventually([&] { return buyer->TradeReturns("1").size() == 3; }));
+    const auto fills = buyer->TradeReturns("1");
+    EXPECT_EQ(fills[0].Price, quote.AskPrice1)
+        << "the better price first, the investor's before the market's";
+    EXPECT_EQ(fills[0].Volume, 1);
+    EXPECT_EQ(fills[1].Price, quote.AskPrice1);
+    EXPECT_EQ(fills[1].Volume, quote.AskVolume1);
+    EXPECT_EQ(fills[2].Price, quote.AskPrice2) << "then the earlier order at the next price";
     seller->WaitForStatus("2", THOST_FTDC_OST_AllTraded);
     seller->WaitForStatus("1", THOST_FTDC_OST_AllTraded);
     ASSERT_TRUE(Eventually([&] { return seller->Spi.Named("OnRtnTrade").size() == 2; }));
@@ -546,7 +598,7 @@ TEST_F(SimTrade, InvestorsTradeWithEachOtherByPriceThenTime) {
     EXPECT_EQ(shortSide[0].Position, 2);
     const auto longSide = buyer->Positions("rb2105");
     ASSERT_EQ(longSide.size(), 1u);
-    EXPECT_EQ(longSide[0].Position, 2);
+    EXPECT_EQ(longSide[0].Position, volume);
 }
 
 TEST_F(SimTrade, QueriesAnswerWithTheRecordsTheirFiltersSelect) {
