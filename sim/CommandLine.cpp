@@ -88,6 +88,13 @@ void AddOptions(CLI::App& app, SimConfig& config) {
     app.add_option("--seed", config.Seed, "seed of the random walk, so that a run can be repeated")
         ->check(Unsigned64)
         ->capture_default_str();
+    app.add_option("--replay", config.ReplayFile,
+                   "a CSV file of recorded ticks (header: Tick members) replayed in place of the random walk")
+        ->check(CLI::ExistingFile);
+    app.add_option("--replay-speed", config.ReplaySpeed,
+                   "pace of the replay: 1 as recorded, 2 twice as fast (ticks come on the --tick-ms timer)")
+        ->check(CLI::PositiveNumber)
+        ->capture_default_str();
     app.add_option_function<std::vector<std::string>>(
            "--account",
            [&config](const std::vector<std::string>& texts) {

@@ -118,6 +118,15 @@ double Commission(const InstrumentListing& listing, Fee fee, double price, int v
 Exchange::Exchange(const SimConfig& config, ExchangeListener& listener)
     : Listener(listener), Listings(BuiltInInstruments()), Day(Now().Date), Model(Listings, config.Seed, Day),
       Books(Listings.size()) {
+    if (!config.ReplayFile.empty()) {
+        Recorded = ReadReplayFile(config.ReplayFile, Listings, Day);
+        ReplayOnTimer = config.TickMilliseconds > 0;
+        ReplaySpeed = config.ReplaySpeed;
+        // Nothing to trade against until an instrument's first recorded tick.
+        for (size_t index = 0; index < Listings.size(); ++index) {
+            Model.Quote(index) = EmptyQuote(Listings[index], Day);
+        }
+    }
     for (const SimAccount& account : config.Accounts) {
         const std::string key = KeyOf(account.BrokerID, account.UserID);
         if (!Accounts.emplace(key, Account{account}).second) {
@@ -655,34 +664,59 @@ Refusal Exchange::CancelOrder(const OrderOwner& owner, const FTD::InputOrderActi
 
 // ---------------------------------------------------------------- market
 
-void Exchange::Tick(const WallTime& now) {
-    Model.Step(now.Time, now.Millisec);
-    for (size_t index = 0; index < Listings.size(); ++index) {
-        FTD::DepthMarketDataField& quote = Model.Quote(index);
-        // Resting orders the quote now reaches trade at their own price, first level only.
-        std::vector<Order*>& bids = Books[index].Bids;
-        while (!bids.empty() && quote.AskVolume1 > 0 &&
-               quote.AskPrice1 <= bids.front()->Field.LimitPrice + PriceEpsilon) {
-            Order& order = *bids.front();
-            const int volume = std::min(order.Field.VolumeTotal, quote.AskVolume1);
-            quote.AskVolume1 -= volume;
-            Fill(order, order.Field.LimitPrice, volume);
-            if (order.Field.VolumeTotal == 0) {
-                bids.erase(bids.begin());
-            }
+void Exchange::Tick(const WallTime& now, const std::function<void(size_t)>& published) {
+    if (Recorded.empty()) {
+        Model.Step(now.Time, now.Millisec);
+        for (size_t index = 0; index < Listings.size(); ++index) {
+            FillRestingOrders(index);
+            published(index);
         }
-        std::vector<Order*>& asks = Books[index].Asks;
-        while (!asks.empty() && quote.BidVolume1 > 0 &&
-               quote.BidPrice1 >= asks.front()->Field.LimitPrice - PriceEpsilon) {
-            Order& order = *asks.front();
-            const int volume = std::min(order.Field.VolumeTotal, quote.BidVolume1);
-            quote.BidVolume1 -= volume;
-            Fill(order, order.Field.LimitPrice, volume);
-            if (order.Field.VolumeTotal == 0) {
-                asks.erase(asks.begin());
-            }
-        }
+        return;
     }
+    if (!ReplayOnTimer) {
+        if (NextRecorded < Recorded.size()) {
+            Replay(Recorded[NextRecorded++], published);
+        }
+        return;
+    }
+    const auto steady = std::chrono::steady_clock::now();
+    if (NextRecorded == 0) {
+        ReplayStart = steady;
+        Trace("replay: %zu recorded ticks at %g times their pace", Recorded.size(), ReplaySpeed);
+    }
+    const double due = std::chrono::duration<double, std::milli>(steady - ReplayStart).count() * ReplaySpeed;
+    while (NextRecorded < Recorded.size() && double(Recorded[NextRecorded].OffsetMs) <= due) {
+        Replay(Recorded[NextRecorded++], published);
+    }
+}
+
+void Exchange::Replay(const ReplayRow& row, const std::function<void(size_t)>& published) {
+    Model.Quote(row.Instrument) = row.Field;
+    FillRestingOrders(row.Instrument);
+    published(row.Instrument);
+    if (NextRecorded == Recorded.size()) {
+        Trace("replay: all %zu recorded ticks replayed; the market stands", Recorded.size());
+    }
+}
+
+// Resting orders the quote now reaches trade at their own price, first level only.
+void Exchange::FillRestingOrders(size_t index) {
+    FTD::DepthMarketDataField& quote = Model.Quote(index);
+    const auto fill = [&](std::vector<Order*>& resting, double price, int& available, bool bids) {
+        while (!resting.empty() && available > 0 &&
+               (bids ? price <= resting.front()->Field.LimitPrice + PriceEpsilon
+                     : price >= resting.front()->Field.LimitPrice - PriceEpsilon)) {
+            Order& order = *resting.front();
+            const int volume = std::min(order.Field.VolumeTotal, available);
+            available -= volume;
+            Fill(order, order.Field.LimitPrice, volume);
+            if (order.Field.VolumeTotal == 0) {
+                resting.erase(resting.begin());
+            }
+        }
+    };
+    fill(Books[index].Bids, quote.AskPrice1, quote.AskVolume1, true);
+    fill(Books[index].Asks, quote.BidPrice1, quote.BidVolume1, false);
 }
 
 const FTD::DepthMarketDataField* Exchange::FindQuote(const std::string& instrumentID) const {

@@ -5,11 +5,14 @@
 #include "sim/Instruments.h"
 #include "sim/MarketModel.h"
 #include "sim/Refusal.h"
+#include "sim/ReplayFile.h"
 #include "sim/SimConfig.h"
 
 #include "FTD/WireRecords.h"
 
+#include <chrono>
 #include <deque>
+#include <functional>
 #include <map>
 #include <string>
 #include <tuple>
@@ -58,8 +61,13 @@ public:
     Refusal CancelOrder(const OrderOwner& owner, const FTD::InputOrderActionField& action,
                         std::string& orderSysID);
 
-    // Moves the market one step; resting orders that the new quote reaches fill.
-    void Tick(const WallTime& now);
+    // Moves the market one step: every instrument one step of the walk, or
+    // the recorded ticks that are due. After each new quote the resting orders
+    // it reaches fill, then `published` gets the instrument's index, before
+    // the next quote of the same step can replace it.
+    void Tick(const WallTime& now, const std::function<void(size_t)>& published);
+    // A replay on the timer that has not begun: it waits for a subscriber.
+    bool ReplayWaiting() const { return ReplayOnTimer && NextRecorded == 0; }
     // The current quote of an instrument, or null when there is no such instrument.
     const FTD::DepthMarketDataField* FindQuote(const std::string& instrumentID) const;
     size_t InstrumentCount() const { return Listings.size(); }
@@ -132,6 +140,8 @@ private:
 
     int Fillable(const Order& order) const;
     void MatchIncoming(Order& order);
+    void FillRestingOrders(size_t instrument);
+    void Replay(const ReplayRow& row, const std::function<void(size_t)>& published);
     void Fill(Order& order, double price, int volume);
     void Close(Account& account, Order& order, char date, double price, int volume);
     void Finish(Order& order, char status);
@@ -150,6 +160,13 @@ private:
     std::unordered_map<std::string, Order*> ByRef; // "front:session:ref"
     std::vector<Book> Books;                       // one per instrument, in the table's order
     std::vector<FTD::TradeField> Trades;
+    // The recorded ticks, when the market is a replay: the next one to come,
+    // and when the first step was (their times count from there).
+    std::vector<ReplayRow> Recorded;
+    size_t NextRecorded = 0;
+    bool ReplayOnTimer = false;
+    double ReplaySpeed = 1.0;
+    std::chrono::steady_clock::time_point ReplayStart;
     int NextOrderSysID = 1;
     int NextTradeID = 1;
     int NextSequence = 1;

@@ -51,11 +51,26 @@ size_t FrontHub::SubscriberCount(const std::string& instrumentID) {
     return count;
 }
 
+bool FrontHub::AnySubscription() const {
+    for (const auto& listener : Listeners) {
+        for (size_t index = 0; index < Trading.InstrumentCount(); ++index) {
+            if (listener->IsSubscribed(Trading.QuoteAt(index).InstrumentID)) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
 void FrontHub::Tick() {
     std::lock_guard<std::mutex> guard(Mutex);
-    Trading.Tick(Now());
+    // A replay on the timer begins with its first subscriber, so a strategy
+    // started after the front still sees it from the start.
+    if (Trading.ReplayWaiting() && !AnySubscription()) {
+        return;
+    }
     FTDPackage package;
-    for (size_t index = 0; index < Trading.InstrumentCount(); ++index) {
+    Trading.Tick(Now(), [&](size_t index) {
         const FTD::DepthMarketDataField& quote = Trading.QuoteAt(index);
         bool encoded = false;
         for (const auto& listener : Listeners) {
@@ -70,12 +85,12 @@ void FrontHub::Tick() {
                 package.AddRecord(Fid::DepthMarketData, DepthMarketDataLayout(), quote);
                 encoded = package.Encode(true);
                 if (!encoded) {
-                    break;
+                    return;
                 }
             }
             listener->SendBytes(package.Output.Data(), package.Output.Size());
         }
-    }
+    });
 }
 
 void FrontHub::OnOrder(const FTD::OrderField& order) {

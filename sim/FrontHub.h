@@ -43,6 +43,9 @@ public:
     void AddListener(const std::shared_ptr<MarketConnection>& connection);
     void RemoveListener(const MarketConnection* connection);
 
+    // Whether a market client subscribed to anything; with Mutex held.
+    bool AnySubscription() const;
+
     // A session ID no login has had; with Mutex held.
     int NextSessionID() { return ++LastSessionID; }
 

@@ -4,6 +4,7 @@
 #include "Utils/FieldText.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace Tesmora {
 namespace Sim {
@@ -139,6 +140,19 @@ long long TicksOf(double price, double tick) {
 bool OnGrid(double price, double tick) {
     const double ticks = price / tick;
     return std::isfinite(ticks) && std::fabs(ticks - std::round(ticks)) < 1e-6;
+}
+
+FTD::DepthMarketDataField QuoteTemplate(const InstrumentListing& listing, const std::string& tradingDay) {
+    FTD::DepthMarketDataField q{};
+    CopyText(q.TradingDay, tradingDay);
+    CopyText(q.ActionDay, tradingDay);
+    std::memcpy(q.InstrumentID, listing.Field.InstrumentID, sizeof q.InstrumentID);
+    std::memcpy(q.ExchangeID, listing.Field.ExchangeID, sizeof q.ExchangeID);
+    std::memcpy(q.ExchangeInstID, listing.Field.ExchangeInstID, sizeof q.ExchangeInstID);
+    q.PreSettlementPrice = listing.PreSettlementPrice;
+    q.UpperLimitPrice = listing.UpperLimitPrice;
+    q.LowerLimitPrice = listing.LowerLimitPrice;
+    return q;
 }
 
 } // namespace Sim

@@ -2,6 +2,7 @@
 
 #include "FTD/WireRecords.h"
 
+#include <string>
 #include <vector>
 
 namespace Tesmora {
@@ -20,6 +21,10 @@ struct InstrumentListing {
 
 // The built-in table, built on first use and immutable; any thread.
 const std::vector<InstrumentListing>& BuiltInInstruments();
+
+// What every quote of the instrument carries: its names, the trading day and
+// its pre-settlement and limit prices; every other member zero.
+FTD::DepthMarketDataField QuoteTemplate(const InstrumentListing& listing, const std::string& tradingDay);
 
 // The nearest double to ticks * tick, so prices print and compare as the grid values they are.
 double GridPrice(long long ticks, double tick);

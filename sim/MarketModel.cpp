@@ -38,16 +38,9 @@ MarketModel::MarketModel(const std::vector<InstrumentListing>& instruments, uint
         state.Upper = TicksOf(listing.UpperLimitPrice, tick);
         state.High = state.Last;
         state.Low = state.Last;
+        state.Quote = QuoteTemplate(listing, tradingDay);
         F& q = state.Quote;
-        Utils::CopyText(q.TradingDay, tradingDay);
-        Utils::CopyText(q.ActionDay, tradingDay);
-        std::memcpy(q.InstrumentID, listing.Field.InstrumentID, sizeof q.InstrumentID);
-        std::memcpy(q.ExchangeID, listing.Field.ExchangeID, sizeof q.ExchangeID);
-        std::memcpy(q.ExchangeInstID, listing.Field.ExchangeInstID, sizeof q.ExchangeInstID);
-        q.PreSettlementPrice = listing.PreSettlementPrice;
         q.PreClosePrice = listing.PreSettlementPrice;
-        q.UpperLimitPrice = listing.UpperLimitPrice;
-        q.LowerLimitPrice = listing.LowerLimitPrice;
         q.PreOpenInterest = 100000;
         q.OpenInterest = 100000;
         q.OpenPrice = GridPrice(state.Last, tick);

@@ -23,6 +23,11 @@ struct SimConfig {
     std::string Address = "127.0.0.1";
     int TickMilliseconds = 500; // 0: no timer; the market moves only by SimFront::Tick
     uint64_t Seed = 42;         // of the random walk, so a run can be repeated
+    // A CSV file of recorded ticks replayed in place of the random walk (see
+    // ReplayFile.h); empty: the walk. On the timer the ticks come at their
+    // recorded pace times ReplaySpeed; without it, one tick a SimFront::Tick.
+    std::string ReplayFile;
+    double ReplaySpeed = 1.0;
     std::vector<SimAccount> Accounts = {{"9999", "1001", "123456", 1000000.0}};
 };
 

@@ -6,6 +6,8 @@
 
 #include <csignal>
 #include <cstdio>
+#include <exception>
+#include <memory>
 #include <pthread.h>
 
 using namespace Tesmora::Sim;
@@ -30,7 +32,14 @@ int main(int argc, char* argv[]) {
     sigaddset(&signals, SIGTERM);
     pthread_sigmask(SIG_BLOCK, &signals, nullptr);
 
-    SimFront front(config);
+    std::unique_ptr<SimFront> created;
+    try {
+        created = std::make_unique<SimFront>(config);
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "tesmora-simfront: %s\n", error.what());
+        return 1;
+    }
+    SimFront& front = *created;
     if (!front.Start()) {
         std::fprintf(stderr, "tesmora-simfront: cannot listen on %s ports %u and %u\n",
                      config.Address.c_str(), unsigned(config.TradePort), unsigned(config.MarketPort));

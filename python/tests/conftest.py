@@ -22,8 +22,9 @@ WAIT_SECONDS = 20.0
 class Front:
     """tesmora-simfront on loopback; restarts on the ports it first took."""
 
-    def __init__(self, folder):
+    def __init__(self, folder, *options):
         self.folder = folder
+        self.options = list(options) or ["--tick-ms", "50", "--seed", "7"]
         self.trade_port = 0
         self.market_port = 0
         self.process = None
@@ -35,8 +36,8 @@ class Front:
         log_path = os.path.join(self.folder, "front%d.log" % self.starts)
         with open(log_path, "w") as log:
             self.process = subprocess.Popen(
-                [SIMFRONT, "--trade-port", str(self.trade_port), "--market-port", str(self.market_port),
-                 "--tick-ms", "50", "--seed", "7"],
+                [SIMFRONT, "--trade-port", str(self.trade_port), "--market-port", str(self.market_port)]
+                + self.options,
                 stdout=log, stderr=subprocess.STDOUT)
         text = ""
         deadline = time.monotonic() + WAIT_SECONDS

@@ -1,0 +1,50 @@
+#!/usr/bin/env python3
+"""Turns recorded ticks, as tesmora-nats-tail prints them ('<subject> <tick
+JSON>' lines), into the CSV file that tesmora-simfront --replay reads.
+
+    tesmora-nats-tail --stream TICKS --since all 'tesmora.tick.>' > ticks.txt
+    scripts/ticks-to-csv.py ticks.txt > ticks.csv      (or from standard input)
+    tesmora-simfront --replay ticks.csv --tick-ms 10
+
+Lines of other subjects are skipped; unset values become empty cells.
+"""
+import csv
+import json
+import sys
+
+# The members of a tick the simulated front's depth record carries.
+SCALARS = ["InstrumentID", "UpdateTime", "ExchangeID", "ExchangeInstID", "TradingDay", "ActionDay",
+           "PreClosePrice", "PreSettlementPrice", "PreOpenInterest", "UpperLimitPrice", "LowerLimitPrice",
+           "PreDelta", "CurrDelta", "LastPrice", "AveragePrice", "OpenPrice", "HighestPrice", "LowestPrice",
+           "Turnover", "Volume", "OpenInterest", "ClosePrice", "SettlementPrice"]
+DEPTH = ["BidPrice", "BidVolume", "AskPrice", "AskVolume"]
+LEVELS = 5
+
+
+def cell(value):
+    return "" if value is None else value
+
+
+def level(tick, name, index):
+    values = tick.get(name) or []
+    return cell(values[index]) if index < len(values) else ""
+
+
+def main():
+    source = open(sys.argv[1], encoding="utf-8") if len(sys.argv) > 1 else sys.stdin
+    out = csv.writer(sys.stdout, lineterminator="\n")
+    out.writerow(SCALARS + ["%s%d" % (name, level + 1) for name in DEPTH for level in range(LEVELS)])
+    for number, line in enumerate(source, 1):
+        subject, _, payload = line.strip().partition(" ")
+        if not subject.startswith("tesmora.tick."):
+            continue
+        try:
+            tick = json.loads(payload)
+        except ValueError as error:
+            sys.exit("line %d: no tick JSON (%s)" % (number, error))
+        depth = [level(tick, name, index) for name in DEPTH for index in range(LEVELS)]
+        out.writerow([cell(tick.get(name)) for name in SCALARS] + depth)
+
+
+if __name__ == "__main__":
+    main()
