@@ -24,15 +24,14 @@ public:
     FTD::ProxyRefusal ProxyOrderAction(TradeApi::Order& order, const BeforeSending& beforeSending) override {
         {
             std::lock_guard<std::mutex> guard(Mutex);
-            Orders.push_back(order);
             if (!Refusal.empty()) {
+                Orders.push_back(order);
                 return FTD::ProxyRefusal{true, Refusal};
             }
             if (order.ActionType == TradeApi::ActionType::Insert) {
                 order.OrderRef = "9" + std::to_string(++Inserted);
                 order.FrontID = 5;
                 order.SessionID = 6;
-                Orders.back() = order;
             }
         }
         if (beforeSending) {
@@ -41,7 +40,10 @@ public:
         if (WhileSending) {
             WhileSending(order);
         }
+        // Seen once the proxy has recorded what it sent: a test that waits for
+        // the order may then answer it.
         std::lock_guard<std::mutex> guard(Mutex);
+        Orders.push_back(order);
         if (!RefusalAfterSending.empty()) {
             return FTD::ProxyRefusal{true, RefusalAfterSending};
         }
