@@ -172,8 +172,10 @@ template <typename Object, typename Adapter>
 void DefineQuery(py::class_<Object>& adapter, const char* name, void (Adapter::*call)(const QueryParams&)) {
     adapter.def(
         name,
-        [call](Object& self, QueryParams params) {
-            self.Unlocked(params, [call](auto& adapter, QueryParams& copy) { (adapter.*call)(copy); });
+        // Taken by value: the copy is made with the lock held, and a query writes nothing back.
+        [call](Object& self, const QueryParams params) {
+            py::gil_scoped_release unlocked;
+            (self.Get().*call)(params);
         },
         py::arg_v("params", QueryParams(), "QueryParams()"));
 }
