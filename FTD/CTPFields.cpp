@@ -49,6 +49,32 @@ const FieldLayout<SettlementInfoConfirmField>& SettlementInfoConfirmLayout() {
     return layout;
 }
 
+const FieldLayout<SettlementInfoField>& SettlementInfoLayout() {
+    static const FieldLayout<SettlementInfoField> layout(559, {
+                                                                  {0, 9, &SettlementInfoField::TradingDay},
+                                                                  {9, 4, &SettlementInfoField::SettlementID},
+                                                                  {13, 11, &SettlementInfoField::BrokerID},
+                                                                  {24, 13, &SettlementInfoField::InvestorID},
+                                                                  {37, 4, &SettlementInfoField::SequenceNo},
+                                                                  {41, 501, &SettlementInfoField::Content},
+                                                                  {542, 13, &SettlementInfoField::AccountID},
+                                                                  {555, 4, &SettlementInfoField::CurrencyID},
+                                                              });
+    return layout;
+}
+
+const FieldLayout<QrySettlementInfoField>& QrySettlementInfoLayout() {
+    static const FieldLayout<QrySettlementInfoField> layout(50,
+                                                            {
+                                                                {0, 11, &QrySettlementInfoField::BrokerID},
+                                                                {11, 13, &QrySettlementInfoField::InvestorID},
+                                                                {24, 9, &QrySettlementInfoField::TradingDay},
+                                                                {33, 13, &QrySettlementInfoField::AccountID},
+                                                                {46, 4, &QrySettlementInfoField::CurrencyID},
+                                                            });
+    return layout;
+}
+
 const FieldLayout<QryInvestorField>& QryInvestorLayout() {
     static const FieldLayout<QryInvestorField> layout(24, {
                                                               {0, 11, &QryInvestorField::BrokerID},

@@ -7,8 +7,8 @@ namespace FTD {
 // value: D_ direction, OF_ offset flag, HF_ hedge flag, OPT_ price type, TC_ time
 // condition, VC_ volume condition, OST_ order status, OSS_ submit status, AF_
 // action flag, PD_ position direction, PSD_ position date, PC_ product class,
-// CP_ option type, MMSA_ margin side, OER_ exercise result, IS_ instrument
-// status.
+// CP_ option type, MMSA_ margin side, ACTP_ exercise action, OER_ exercise
+// result, IS_ instrument status.
 namespace WireCode {
 
 constexpr char D_Buy = '0';
@@ -80,6 +80,9 @@ constexpr char CP_PutOptions = '2';
 
 constexpr char MMSA_NO = '0';
 constexpr char MMSA_YES = '1';
+
+constexpr char ACTP_Exec = '1';
+constexpr char ACTP_Abandon = '2';
 
 constexpr char OER_NoExec = 'n';
 constexpr char OER_Canceled = 'c';

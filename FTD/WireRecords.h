@@ -76,6 +76,19 @@ struct SettlementInfoConfirmField {
     char ConfirmTime[9];
 };
 
+// One part of a settlement statement: Content holds its next at most 500
+// bytes of GBK text; SequenceNo counts the parts from 1.
+struct SettlementInfoField {
+    char TradingDay[9];
+    int SettlementID;
+    char BrokerID[11];
+    char InvestorID[13];
+    int SequenceNo;
+    char Content[501];
+    char AccountID[13];
+    char CurrencyID[4];
+};
+
 struct QryInvestorField {
     char BrokerID[11];
     char InvestorID[13];
@@ -556,6 +569,14 @@ struct QryInvestorPositionField {
     char InvestorID[13];
     char InstrumentID[31];
     char ExchangeID[9];
+};
+
+struct QrySettlementInfoField {
+    char BrokerID[11];
+    char InvestorID[13];
+    char TradingDay[9]; // empty: the latest statement
+    char AccountID[13];
+    char CurrencyID[4];
 };
 
 struct QryTradingAccountField {

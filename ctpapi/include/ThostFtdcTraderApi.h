@@ -36,6 +36,7 @@ public:
     virtual void OnRspQryInvestorPosition(CThostFtdcInvestorPositionField*, CThostFtdcRspInfoField*, int,
                                           bool) {}
     virtual void OnRspQryTradingAccount(CThostFtdcTradingAccountField*, CThostFtdcRspInfoField*, int, bool) {}
+    virtual void OnRspQrySettlementInfo(CThostFtdcSettlementInfoField*, CThostFtdcRspInfoField*, int, bool) {}
     virtual void OnRspQryInstrument(CThostFtdcInstrumentField*, CThostFtdcRspInfoField*, int, bool) {}
     virtual void OnRspQryInstrumentMarginRate(CThostFtdcInstrumentMarginRateField*, CThostFtdcRspInfoField*,
                                               int, bool) {}
@@ -89,6 +90,7 @@ public:
     virtual int ReqQryTrade(CThostFtdcQryTradeField* pReq, int nRequestID) = 0;
     virtual int ReqQryInvestorPosition(CThostFtdcQryInvestorPositionField* pReq, int nRequestID) = 0;
     virtual int ReqQryTradingAccount(CThostFtdcQryTradingAccountField* pReq, int nRequestID) = 0;
+    virtual int ReqQrySettlementInfo(CThostFtdcQrySettlementInfoField* pReq, int nRequestID) = 0;
     virtual int ReqQryInstrument(CThostFtdcQryInstrumentField* pReq, int nRequestID) = 0;
     virtual int ReqQryInstrumentMarginRate(CThostFtdcQryInstrumentMarginRateField* pReq, int nRequestID) = 0;
     virtual int ReqQryInstrumentCommissionRate(CThostFtdcQryInstrumentCommissionRateField* pReq,

@@ -181,6 +181,9 @@ enum THOST_TE_RESUME_TYPE {
 #define THOST_FTDC_MMSA_NO '0'
 #define THOST_FTDC_MMSA_YES '1'
 
+#define THOST_FTDC_ACTP_Exec '1'
+#define THOST_FTDC_ACTP_Abandon '2'
+
 #define THOST_FTDC_OER_NoExec 'n'
 #define THOST_FTDC_OER_Canceled 'c'
 #define THOST_FTDC_OER_OK '0'

@@ -35,6 +35,8 @@ struct CThostFtdcQryTradeField : Tesmora::FTD::QryTradeField {};
 struct CThostFtdcQryExecOrderField : Tesmora::FTD::QryExecOrderField {};
 struct CThostFtdcQryInvestorPositionField : Tesmora::FTD::QryInvestorPositionField {};
 struct CThostFtdcQryTradingAccountField : Tesmora::FTD::QryTradingAccountField {};
+struct CThostFtdcQrySettlementInfoField : Tesmora::FTD::QrySettlementInfoField {};
+struct CThostFtdcSettlementInfoField : Tesmora::FTD::SettlementInfoField {};
 struct CThostFtdcQryInstrumentField : Tesmora::FTD::QryInstrumentField {};
 struct CThostFtdcQryInstrumentMarginRateField : Tesmora::FTD::QryInstrumentMarginRateField {};
 struct CThostFtdcQryInstrumentCommissionRateField : Tesmora::FTD::QryInstrumentCommissionRateField {};

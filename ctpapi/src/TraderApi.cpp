@@ -150,6 +150,11 @@ int TraderApi::ReqQryTradingAccount(CThostFtdcQryTradingAccountField* request, i
                      requestID);
 }
 
+int TraderApi::ReqQrySettlementInfo(CThostFtdcQrySettlementInfoField* request, int requestID) {
+    return SendQuery(TransId::QrySettlementInfoRequest, Fid::QrySettlementInfo, QrySettlementInfoLayout(),
+                     request, requestID);
+}
+
 int TraderApi::ReqQryInstrument(CThostFtdcQryInstrumentField* request, int requestID) {
     return SendQuery(TransId::QryInstrumentRequest, Fid::QryInstrument, QryInstrumentLayout(), request,
                      requestID);
@@ -231,6 +236,9 @@ void TraderApi::OnPackage(ReceivedPackage& package) {
         break;
     case TransId::QryAccountAnswer:
         DeliverAnswer(Spi, package, Fid::TradingAccount, TradingAccountLayout(), &S::OnRspQryTradingAccount);
+        break;
+    case TransId::QrySettlementInfoAnswer:
+        DeliverAnswer(Spi, package, Fid::SettlementInfo, SettlementInfoLayout(), &S::OnRspQrySettlementInfo);
         break;
     case TransId::QryInstrumentAnswer:
         DeliverAnswer(Spi, package, Fid::Instrument, InstrumentLayout(), &S::OnRspQryInstrument);

@@ -40,6 +40,7 @@ public:
     int ReqQryTrade(CThostFtdcQryTradeField* request, int requestID) override;
     int ReqQryInvestorPosition(CThostFtdcQryInvestorPositionField* request, int requestID) override;
     int ReqQryTradingAccount(CThostFtdcQryTradingAccountField* request, int requestID) override;
+    int ReqQrySettlementInfo(CThostFtdcQrySettlementInfoField* request, int requestID) override;
     int ReqQryInstrument(CThostFtdcQryInstrumentField* request, int requestID) override;
     int ReqQryInstrumentMarginRate(CThostFtdcQryInstrumentMarginRateField* request, int requestID) override;
     int ReqQryInstrumentCommissionRate(CThostFtdcQryInstrumentCommissionRateField* request,

@@ -94,6 +94,9 @@ public:
     int ReqQryTradingAccount(CThostFtdcQryTradingAccountField* r, int id) override {
         return Record("ReqQryTradingAccount", r, id);
     }
+    int ReqQrySettlementInfo(CThostFtdcQrySettlementInfoField* r, int id) override {
+        return Record("ReqQrySettlementInfo", r, id);
+    }
     int ReqQryInstrument(CThostFtdcQryInstrumentField* r, int id) override {
         return Record("ReqQryInstrument", r, id);
     }
