@@ -77,6 +77,12 @@ void ClientConnection::Send(FTD::FTDPackage& package, bool last) {
     package.Output.Clear();
 }
 
+void ClientConnection::Disconnect() {
+    if (auto session = Session.lock()) {
+        session->Close();
+    }
+}
+
 void ClientConnection::SendBytes(const unsigned char* data, size_t length) {
     if (auto session = Session.lock()) {
         session->Send(data, length);

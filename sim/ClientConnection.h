@@ -35,6 +35,8 @@ public:
 
     // Sends encoded frames as they are; with Hub.Mutex held.
     void SendBytes(const unsigned char* data, size_t length);
+    // Ends the connection; without Hub.Mutex, as the close handler takes it.
+    void Disconnect();
 
 protected:
     struct Field {

@@ -14,6 +14,10 @@ struct WallTime {
 };
 
 WallTime Now();
+// The local wall clock's seconds after midnight.
+int SecondOfDay();
+// The weekday after a "YYYYMMDD" date; the text unchanged when it is no date.
+std::string NextWeekday(const std::string& date);
 
 } // namespace Sim
 } // namespace Tesmora

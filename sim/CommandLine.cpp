@@ -68,6 +68,22 @@ const CLI::Validator Unsigned64(
     },
     "UINT64");
 
+const CLI::Validator TradingSpansText(
+    [](std::string& text) -> std::string {
+        std::vector<TradingSpan> spans;
+        return ReadTradingSpans(text, spans)
+                   ? ""
+                   : "takes spans hh:mm-hh:mm separated by commas, not '" + text + "'";
+    },
+    "HH:MM-HH:MM[,...]");
+
+const CLI::Validator TimeOfDayText(
+    [](std::string& text) -> std::string {
+        int seconds = 0;
+        return ReadTimeOfDay(text, seconds) ? "" : "takes a time hh:mm, not '" + text + "'";
+    },
+    "HH:MM");
+
 const CLI::Validator NotEmpty([](std::string& text) { return text.empty() ? "needs a value" : ""; }, "TEXT");
 
 } // namespace
@@ -95,6 +111,17 @@ void AddOptions(CLI::App& app, SimConfig& config) {
                    "pace of the replay: 1 as recorded, 2 twice as fast (ticks come on the --tick-ms timer)")
         ->check(CLI::PositiveNumber)
         ->capture_default_str();
+    app.add_option_function<std::string>(
+           "--trading-hours",
+           [&config](const std::string& text) { ReadTradingSpans(text, config.TradingSpans); },
+           "continuous trading on the local clock, e.g. 21:00-23:00,09:00-10:15,10:30-11:30,13:30-15:00; "
+           "orders are refused outside (default: always open)")
+        ->check(TradingSpansText);
+    app.add_option_function<std::string>(
+           "--settle-at", [&config](const std::string& text) { ReadTimeOfDay(text, config.SettleAt); },
+           "settle and roll to the next trading day at this local time each day, e.g. 15:30 (SIGUSR1 does "
+           "it at any time)")
+        ->check(TimeOfDayText);
     app.add_option_function<std::vector<std::string>>(
            "--account",
            [&config](const std::vector<std::string>& texts) {

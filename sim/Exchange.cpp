@@ -2,6 +2,7 @@
 
 #include "FTD/WireCodes.h"
 #include "Utils/FieldText.h"
+#include "sim/SettlementStatement.h"
 #include "sim/Trace.h"
 
 #include <algorithm>
@@ -39,6 +40,10 @@ const StatusText StatusTexts[] = {
     {FTD::WireCode::OST_NoTradeQueueing, "\xce\xb4\xb3\xc9\xbd\xbb\xbb\xb9\xd4\xda\xb6\xd3\xc1\xd0\xd6\xd0"},
     {FTD::WireCode::OST_Canceled, "\xd2\xd1\xb3\xb7\xb5\xa5"}, // canceled
 };
+
+// Exercise-order status messages, GBK.
+constexpr const char* NotExecutedText = "\xce\xb4\xd6\xb4\xd0\xd0";      // not executed
+constexpr const char* ExecutedText = "\xd6\xb4\xd0\xd0\xb3\xc9\xb9\xa6"; // executed
 
 const char* StatusMessage(char status) {
     for (const StatusText& text : StatusTexts) {
@@ -92,6 +97,10 @@ bool SplitsCloseToday(const char* exchangeID) {
 double Margin(const InstrumentListing& listing, char direction, double price, int volume) {
     const FTD::InstrumentMarginRateField& rate = listing.MarginRate;
     const bool buy = direction == FTD::WireCode::D_Buy;
+    if (listing.IsOption()) {
+        // A writer holds back the premium it may have to give back, and the margin per lot on top.
+        return buy ? 0.0 : (price * listing.Field.VolumeMultiple + rate.ShortMarginRatioByVolume) * volume;
+    }
     const double byMoney = buy ? rate.LongMarginRatioByMoney : rate.ShortMarginRatioByMoney;
     const double byVolume = buy ? rate.LongMarginRatioByVolume : rate.ShortMarginRatioByVolume;
     return (price * listing.Field.VolumeMultiple * byMoney + byVolume) * volume;
@@ -116,8 +125,8 @@ double Commission(const InstrumentListing& listing, Fee fee, double price, int v
 } // namespace
 
 Exchange::Exchange(const SimConfig& config, ExchangeListener& listener)
-    : Listener(listener), Listings(BuiltInInstruments()), Day(Now().Date), Model(Listings, config.Seed, Day),
-      Books(Listings.size()) {
+    : Listener(listener), Listings(BuiltInInstruments()), Day(Now().Date),
+      CurrentPhase(FTD::WireCode::IS_Continous), Model(Listings, config.Seed, Day), Books(Listings.size()) {
     if (!config.ReplayFile.empty()) {
         Recorded = ReadReplayFile(config.ReplayFile, Listings, Day);
         ReplayOnTimer = config.TickMilliseconds > 0;
@@ -191,6 +200,9 @@ double Exchange::PositionProfit(const std::string& accountKey) const {
             continue;
         }
         const int index = FindInstrument(std::get<1>(entry.first));
+        if (Listings[size_t(index)].IsOption()) {
+            continue; // its premium went through the cash
+        }
         const double value = Model.Quote(size_t(index)).LastPrice *
                              Listings[size_t(index)].Field.VolumeMultiple * holding.Position;
         profit += std::get<2>(entry.first) == LongSide ? value - holding.OpenCost : holding.OpenCost - value;
@@ -198,10 +210,31 @@ double Exchange::PositionProfit(const std::string& accountKey) const {
     return profit;
 }
 
+double Exchange::Balance(const Account& account, const std::string& key) const {
+    return account.Config.Balance + account.CloseProfit + PositionProfit(key) + account.CashIn -
+           account.Commission;
+}
+
 double Exchange::Available(const Account& account, const std::string& key) const {
-    const double balance =
-        account.Config.Balance + account.CloseProfit + PositionProfit(key) - account.Commission;
-    return balance - account.CurrMargin - account.FrozenMargin - account.FrozenCommission;
+    return Balance(account, key) - account.CurrMargin - account.FrozenMargin - account.FrozenCommission -
+           account.FrozenCash;
+}
+
+void Exchange::TakeReference(Account& account, std::string& ref) {
+    if (ref.empty()) {
+        ref = std::to_string(account.MaxOrderRef + 1);
+    }
+    long long number = 0;
+    if (NumericRef(ref, number)) {
+        account.MaxOrderRef = std::max(account.MaxOrderRef, number);
+    }
+}
+
+void Exchange::HoldBack(const std::string& accountKey, const std::string& instrumentID, char side, char date,
+                        int lots) {
+    if (lots != 0) {
+        FindHolding(accountKey, instrumentID, side, date)->Frozen += lots;
+    }
 }
 
 // ---------------------------------------------------------------- orders
@@ -253,14 +286,8 @@ Refusal Exchange::InsertOrder(const OrderOwner& owner, FTD::InputOrderField& inp
         return Refusal::NotLoggedIn;
     }
     std::string ref = FieldText(input.OrderRef);
-    if (ref.empty()) {
-        ref = std::to_string(account->MaxOrderRef + 1);
-        CopyText(input.OrderRef, ref);
-    }
-    long long number = 0;
-    if (NumericRef(ref, number)) {
-        account->MaxOrderRef = std::max(account->MaxOrderRef, number);
-    }
+    TakeReference(*account, ref);
+    CopyText(input.OrderRef, ref);
     // A second order under one reference could never be told apart from the first when canceling.
     const std::string refKey = RefKey(owner.FrontID, owner.SessionID, ref);
     if (ByRef.count(refKey) != 0) {
@@ -273,6 +300,9 @@ Refusal Exchange::InsertOrder(const OrderOwner& owner, FTD::InputOrderField& inp
     const InstrumentListing& listing = Listings[size_t(index)];
     if (const Refusal refusal = CheckOrderFields(input, listing); refusal != Refusal::None) {
         return refusal;
+    }
+    if (CurrentPhase != FTD::WireCode::IS_Continous) {
+        return Refusal::NotTrading;
     }
 
     const bool buy = input.Direction == FTD::WireCode::D_Buy;
@@ -314,7 +344,8 @@ Refusal Exchange::InsertOrder(const OrderOwner& owner, FTD::InputOrderField& inp
     const double commissionPerLot = open ? Commission(listing, Fee::Open, freezePrice, 1)
                                          : std::max(Commission(listing, Fee::Close, freezePrice, 1),
                                                     Commission(listing, Fee::CloseToday, freezePrice, 1));
-    if ((marginPerLot + commissionPerLot) * volume > Available(*account, key) + PriceEpsilon) {
+    const double cashPerLot = listing.IsOption() && buy ? freezePrice * listing.Field.VolumeMultiple : 0.0;
+    if ((marginPerLot + commissionPerLot + cashPerLot) * volume > Available(*account, key) + PriceEpsilon) {
         return Refusal::InsufficientFunds;
     }
 
@@ -328,16 +359,14 @@ Refusal Exchange::InsertOrder(const OrderOwner& owner, FTD::InputOrderField& inp
                   input.VolumeCondition != FTD::WireCode::VC_CV;
     order.FrozenMarginPerLot = marginPerLot;
     order.FrozenCommissionPerLot = commissionPerLot;
+    order.FrozenCashPerLot = cashPerLot;
     order.FrozenYd = frozenYd;
     order.FrozenToday = frozenToday;
     account->FrozenMargin += marginPerLot * volume;
     account->FrozenCommission += commissionPerLot * volume;
-    if (frozenYd > 0) {
-        FindHolding(key, instrumentID, buy ? ShortSide : LongSide, HistoryRow)->Frozen += frozenYd;
-    }
-    if (frozenToday > 0) {
-        FindHolding(key, instrumentID, buy ? ShortSide : LongSide, TodayRow)->Frozen += frozenToday;
-    }
+    account->FrozenCash += cashPerLot * volume;
+    HoldBack(key, instrumentID, buy ? ShortSide : LongSide, HistoryRow, frozenYd);
+    HoldBack(key, instrumentID, buy ? ShortSide : LongSide, TodayRow, frozenToday);
 
     FTD::OrderField& f = order.Field;
     std::memset(&f, 0, sizeof f);
@@ -490,6 +519,10 @@ void Exchange::Fill(Order& order, double price, int volume) {
 
     account.FrozenMargin -= order.FrozenMarginPerLot * volume;
     account.FrozenCommission -= order.FrozenCommissionPerLot * volume;
+    account.FrozenCash -= order.FrozenCashPerLot * volume;
+    if (listing.IsOption()) {
+        account.CashIn += f.Direction == FTD::WireCode::D_Buy ? -amount : amount;
+    }
     if (f.CombOffsetFlag[0] == FTD::WireCode::OF_Open) {
         const char side = f.Direction == FTD::WireCode::D_Buy ? LongSide : ShortSide;
         Holding& holding = HoldingRow(order.AccountKey, instrumentID, side, TodayRow);
@@ -576,7 +609,9 @@ void Exchange::Close(Account& account, Order& order, char date, double price, in
         holding.OpenCost = 0;
         holding.UseMargin = 0;
     }
-    account.CloseProfit += profit;
+    if (!listing.IsOption()) {
+        account.CloseProfit += profit; // an option's went through the cash as premiums
+    }
     account.CurrMargin -= margin;
     account.Commission += commission;
 }
@@ -587,16 +622,13 @@ void Exchange::Finish(Order& order, char status) {
     Account& account = *FindAccount(order.AccountKey);
     account.FrozenMargin -= order.FrozenMarginPerLot * rest;
     account.FrozenCommission -= order.FrozenCommissionPerLot * rest;
+    account.FrozenCash -= order.FrozenCashPerLot * rest;
     const std::string instrumentID = Listings[order.Instrument].Field.InstrumentID;
     const char side = f.Direction == FTD::WireCode::D_Buy ? ShortSide : LongSide;
-    if (order.FrozenYd > 0) {
-        FindHolding(order.AccountKey, instrumentID, side, HistoryRow)->Frozen -= order.FrozenYd;
-        order.FrozenYd = 0;
-    }
-    if (order.FrozenToday > 0) {
-        FindHolding(order.AccountKey, instrumentID, side, TodayRow)->Frozen -= order.FrozenToday;
-        order.FrozenToday = 0;
-    }
+    HoldBack(order.AccountKey, instrumentID, side, HistoryRow, -order.FrozenYd);
+    HoldBack(order.AccountKey, instrumentID, side, TodayRow, -order.FrozenToday);
+    order.FrozenYd = 0;
+    order.FrozenToday = 0;
     const WallTime now = Now();
     CopyText(f.UpdateTime, now.Time);
     if (status == FTD::WireCode::OST_Canceled) {
@@ -660,6 +692,263 @@ Refusal Exchange::CancelOrder(const OrderOwner& owner, const FTD::InputOrderActi
     RemoveFromBook(*order);
     Finish(*order, FTD::WireCode::OST_Canceled);
     return Refusal::None;
+}
+
+// ---------------------------------------------------------------- exercise
+
+Refusal Exchange::InsertExecOrder(const OrderOwner& owner, FTD::InputExecOrderField& input,
+                                  std::string& execOrderSysID) {
+    const std::string key = KeyOf(owner.BrokerID, owner.UserID);
+    Account* account = FindAccount(key);
+    if (account == nullptr) {
+        return Refusal::NotLoggedIn;
+    }
+    std::string ref = FieldText(input.ExecOrderRef);
+    TakeReference(*account, ref);
+    CopyText(input.ExecOrderRef, ref);
+    const int index = FindInstrument(FieldText(input.InstrumentID));
+    if (index < 0) {
+        return Refusal::UnknownInstrument;
+    }
+    const InstrumentListing& listing = Listings[size_t(index)];
+    if (!listing.IsOption() || input.ActionType != FTD::WireCode::ACTP_Exec || input.Volume <= 0 ||
+        FindInstrument(listing.Field.UnderlyingInstrID) < 0) {
+        return Refusal::BadField;
+    }
+    if (CurrentPhase != FTD::WireCode::IS_Continous) {
+        return Refusal::NotTrading;
+    }
+    const std::string instrumentID = listing.Field.InstrumentID;
+    const Holding* history = FindHolding(key, instrumentID, LongSide, HistoryRow);
+    const Holding* today = FindHolding(key, instrumentID, LongSide, TodayRow);
+    const int historyFree = history != nullptr ? history->Position - history->Frozen : 0;
+    const int todayFree = today != nullptr ? today->Position - today->Frozen : 0;
+    if (input.Volume > historyFree + todayFree) {
+        return Refusal::CloseExceedsPosition;
+    }
+
+    ExecOrder exec;
+    exec.AccountKey = key;
+    exec.Instrument = size_t(index);
+    exec.FrozenYd = std::min(input.Volume, historyFree);
+    exec.FrozenToday = input.Volume - exec.FrozenYd;
+    HoldBack(key, instrumentID, LongSide, HistoryRow, exec.FrozenYd);
+    HoldBack(key, instrumentID, LongSide, TodayRow, exec.FrozenToday);
+
+    const WallTime now = Now();
+    const int sysID = NextExecOrderSysID++;
+    execOrderSysID = "E" + std::to_string(sysID);
+    FTD::ExecOrderField& f = exec.Field;
+    std::memset(&f, 0, sizeof f);
+    CopyText(f.BrokerID, owner.BrokerID);
+    CopyText(f.InvestorID, owner.UserID);
+    CopyText(f.UserID, owner.UserID);
+    CopyText(f.InstrumentID, instrumentID);
+    CopyText(f.ExecOrderRef, ref);
+    f.Volume = input.Volume;
+    f.RequestID = input.RequestID;
+    std::memcpy(f.BusinessUnit, input.BusinessUnit, sizeof f.BusinessUnit);
+    f.OffsetFlag = input.OffsetFlag;
+    f.HedgeFlag = input.HedgeFlag != '\0' ? input.HedgeFlag : FTD::WireCode::HF_Speculation;
+    f.ActionType = input.ActionType;
+    f.PosiDirection = LongSide;
+    f.ReservePositionFlag = input.ReservePositionFlag;
+    f.CloseFlag = input.CloseFlag;
+    CopyText(f.ExecOrderLocalID, execOrderSysID);
+    std::memcpy(f.ExchangeID, listing.Field.ExchangeID, sizeof f.ExchangeID);
+    CopyText(f.ClientID, owner.UserID);
+    std::memcpy(f.ExchangeInstID, listing.Field.ExchangeInstID, sizeof f.ExchangeInstID);
+    f.OrderSubmitStatus = FTD::WireCode::OSS_Accepted;
+    CopyText(f.TradingDay, Day);
+    CopyText(f.ExecOrderSysID, execOrderSysID);
+    CopyText(f.InsertDate, Day);
+    CopyText(f.InsertTime, now.Time);
+    f.SequenceNo = sysID;
+    f.FrontID = owner.FrontID;
+    f.SessionID = owner.SessionID;
+    f.BrokerExecOrderSeq = sysID;
+    ExecOrders.push_back(exec);
+    EmitExec(ExecOrders.back(), FTD::WireCode::OER_NoExec);
+    return Refusal::None;
+}
+
+void Exchange::EmitExec(ExecOrder& exec, char result) {
+    exec.Field.ExecResult = result;
+    CopyText(exec.Field.StatusMsg, result == FTD::WireCode::OER_OK ? ExecutedText : NotExecutedText);
+    Listener.OnExecOrder(exec.Field);
+}
+
+// The exercised lots leave the option position and open the underlying at
+// the strike: calls long, puts short.
+void Exchange::Exercise(ExecOrder& exec) {
+    const InstrumentListing& option = Listings[exec.Instrument];
+    const std::string optionID = option.Field.InstrumentID;
+    for (const auto& [date, lots] :
+         {std::pair<char, int>{HistoryRow, exec.FrozenYd}, {TodayRow, exec.FrozenToday}}) {
+        if (lots == 0) {
+            continue;
+        }
+        Holding& holding = *FindHolding(exec.AccountKey, optionID, LongSide, date);
+        holding.OpenCost -= holding.OpenCost * lots / holding.Position;
+        holding.Position -= lots;
+        holding.Frozen -= lots;
+        holding.CloseVolume += lots;
+    }
+    exec.FrozenYd = 0;
+    exec.FrozenToday = 0;
+
+    const size_t underlying = size_t(FindInstrument(option.Field.UnderlyingInstrID));
+    const InstrumentListing& future = Listings[underlying];
+    const int lots = exec.Field.Volume * std::max(1, int(option.Field.UnderlyingMultiple));
+    const char side = option.Field.OptionsType == FTD::WireCode::CP_PutOptions ? ShortSide : LongSide;
+    const double amount = option.Field.StrikePrice * future.Field.VolumeMultiple * lots;
+    Holding& opened = HoldingRow(exec.AccountKey, future.Field.InstrumentID, side, TodayRow);
+    opened.Position += lots;
+    opened.OpenVolume += lots;
+    opened.OpenAmount += amount;
+    opened.OpenCost += amount;
+    EmitExec(exec, FTD::WireCode::OER_OK);
+}
+
+// ---------------------------------------------------------------- settlement
+
+std::string Exchange::Settle() {
+    std::vector<double> prices;
+    for (size_t index = 0; index < Listings.size(); ++index) {
+        const double last = Model.Quote(index).LastPrice;
+        prices.push_back(last > 0 ? last : Listings[index].PreSettlementPrice);
+    }
+    for (Order& order : Orders) {
+        if (!IsFinished(order.Field.OrderStatus)) {
+            RemoveFromBook(order);
+            Finish(order, FTD::WireCode::OST_Canceled);
+        }
+    }
+    for (ExecOrder& exec : ExecOrders) {
+        Exercise(exec);
+    }
+    const std::map<std::string, double> marked = MarkToMarket(prices);
+
+    for (auto& [key, account] : Accounts) {
+        StatementFigures figures;
+        figures.TradingDay = Day;
+        figures.InvestorID = account.Config.UserID;
+        figures.PreBalance = account.Config.Balance;
+        figures.CloseProfit = account.CloseProfit;
+        const auto found = marked.find(key);
+        figures.MarkedProfit = found != marked.end() ? found->second : 0.0;
+        figures.CashIn = account.CashIn;
+        figures.Commission = account.Commission;
+        figures.Balance = figures.PreBalance + figures.CloseProfit + figures.MarkedProfit + figures.CashIn -
+                          figures.Commission;
+        // Every order has expired, so nothing is frozen any more.
+        account.Config.Balance = figures.Balance;
+        account.CloseProfit = 0;
+        account.Commission = 0;
+        account.CashIn = 0;
+        account.FrozenMargin = 0;
+        account.FrozenCommission = 0;
+        account.FrozenCash = 0;
+        account.CurrMargin = 0;
+        std::vector<StatementPosition> positions;
+        for (const auto& [position, holding] : Holdings) {
+            if (std::get<0>(position) == key && holding.Position > 0) {
+                const size_t index = size_t(FindInstrument(std::get<1>(position)));
+                positions.push_back({std::get<1>(position), std::get<2>(position), holding.Position,
+                                     prices[index], holding.UseMargin});
+                account.CurrMargin += holding.UseMargin;
+            }
+        }
+        figures.Margin = account.CurrMargin;
+        figures.Available = figures.Balance - figures.Margin;
+        std::vector<FTD::TradeField> trades;
+        for (const FTD::TradeField& trade : Trades) {
+            if (KeyOf(trade.BrokerID, trade.InvestorID) == key) {
+                trades.push_back(trade);
+            }
+        }
+        std::vector<FTD::ExecOrderField> exercises;
+        for (const ExecOrder& exec : ExecOrders) {
+            if (exec.AccountKey == key) {
+                exercises.push_back(exec.Field);
+            }
+        }
+        Statements[{key, Day}] = WriteStatement(figures, trades, exercises, positions);
+    }
+    RollPositions();
+    const std::string settled = Day;
+    StartNextDay(prices);
+    Trace("settlement of %s done: %zu account(s), next trading day %s", settled.c_str(), Accounts.size(),
+          Day.c_str());
+    return settled;
+}
+
+// Futures at the settlement price: the difference to their cost is the day's
+// profit, and the settlement price their new cost. Every position's margin is
+// taken anew at the settlement price. Returns each account's marked profit.
+std::map<std::string, double> Exchange::MarkToMarket(const std::vector<double>& settlementPrices) {
+    std::map<std::string, double> marked;
+    for (auto& [position, holding] : Holdings) {
+        const size_t index = size_t(FindInstrument(std::get<1>(position)));
+        const InstrumentListing& listing = Listings[index];
+        const char side = std::get<2>(position);
+        const double price = settlementPrices[index];
+        if (!listing.IsOption()) {
+            const double value = price * listing.Field.VolumeMultiple * holding.Position;
+            marked[std::get<0>(position)] +=
+                side == LongSide ? value - holding.OpenCost : holding.OpenCost - value;
+            holding.OpenCost = value;
+        }
+        holding.UseMargin = Margin(listing, side == LongSide ? FTD::WireCode::D_Buy : FTD::WireCode::D_Sell,
+                                   price, holding.Position);
+    }
+    return marked;
+}
+
+// Today's rows join yesterday's; what was closed leaves nothing behind.
+void Exchange::RollPositions() {
+    std::map<PositionKey, Holding> rolled;
+    for (const auto& [position, holding] : Holdings) {
+        if (holding.Position == 0) {
+            continue;
+        }
+        Holding& carried = rolled[PositionKey{std::get<0>(position), std::get<1>(position),
+                                              std::get<2>(position), HistoryRow}];
+        carried.Position += holding.Position;
+        carried.YdPosition += holding.Position;
+        carried.OpenCost += holding.OpenCost;
+        carried.UseMargin += holding.UseMargin;
+    }
+    Holdings = std::move(rolled);
+}
+
+void Exchange::StartNextDay(const std::vector<double>& settlementPrices) {
+    Day = NextWeekday(Day);
+    for (size_t index = 0; index < Listings.size(); ++index) {
+        Listings[index].StartDayAt(settlementPrices[index]);
+    }
+    Model.StartDay(Day);
+    for (Book& book : Books) {
+        book.Bids.clear();
+        book.Asks.clear();
+    }
+    BySysID.clear();
+    ByRef.clear();
+    Orders.clear();
+    Trades.clear();
+    ExecOrders.clear();
+}
+
+Exchange::Statement Exchange::FindStatement(const OrderOwner& owner, const std::string& tradingDay) const {
+    const std::string key = KeyOf(owner.BrokerID, owner.UserID);
+    Statement found;
+    // The days of an account come in ascending order: the last one is the latest.
+    for (const auto& [written, text] : Statements) {
+        if (written.first == key && (tradingDay.empty() || written.second == tradingDay)) {
+            found = Statement{written.second, text};
+        }
+    }
+    return found;
 }
 
 // ---------------------------------------------------------------- market
@@ -740,6 +1029,22 @@ std::vector<FTD::OrderField> Exchange::QueryOrders(const OrderOwner& owner,
         }
     }
     return orders;
+}
+
+std::vector<FTD::ExecOrderField> Exchange::QueryExecOrders(const OrderOwner& owner,
+                                                           const FTD::QryExecOrderField& filter) const {
+    const std::string key = KeyOf(owner.BrokerID, owner.UserID);
+    const std::string instrumentID = FieldText(filter.InstrumentID);
+    const std::string exchangeID = FieldText(filter.ExchangeID);
+    const std::string sysID = Trimmed(FieldText(filter.ExecOrderSysID));
+    std::vector<FTD::ExecOrderField> execOrders;
+    for (const ExecOrder& exec : ExecOrders) {
+        if (exec.AccountKey == key && Matches(instrumentID, exec.Field.InstrumentID) &&
+            Matches(exchangeID, exec.Field.ExchangeID) && Matches(sysID, exec.Field.ExecOrderSysID)) {
+            execOrders.push_back(exec.Field);
+        }
+    }
+    return execOrders;
 }
 
 std::vector<FTD::TradeField> Exchange::QueryTrades(const OrderOwner& owner,
@@ -833,9 +1138,11 @@ FTD::TradingAccountField Exchange::QueryAccount(const OrderOwner& owner) const {
     field.ExchangeMargin = account->CurrMargin;
     field.Commission = account->Commission;
     field.CloseProfit = account->CloseProfit;
+    field.FrozenCash = account->FrozenCash;
+    field.CashIn = account->CashIn;
     field.PositionProfit = PositionProfit(key);
     field.Balance = field.PreBalance + field.Deposit - field.Withdraw + field.CloseProfit +
-                    field.PositionProfit - field.Commission;
+                    field.PositionProfit + field.CashIn - field.Commission;
     field.Available = Available(*account, key);
     field.WithdrawQuota = std::max(0.0, field.Available);
     CopyText(field.TradingDay, Day);

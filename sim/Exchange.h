@@ -31,10 +31,12 @@ struct OrderOwner {
 };
 
 // The simulated exchange and broker: instruments and their market, one book of
-// resting limit orders per instrument, accounts, positions, orders and
-// trades. An order walks the opposite side best price first: the book's
-// resting orders (price, then time) and the five levels of the simulated
-// market's quote, each fill at the price of what it takes.
+// resting limit orders per instrument, accounts, positions, orders, exercise
+// orders and trades, and the trading day's end. An order walks the opposite
+// side best price first: the book's resting orders (price, then time) and the
+// five levels of the simulated market's quote, each fill at the price of what
+// it takes. Futures are marked to market at settlement; an option's premium is
+// paid and received in cash as it trades.
 //
 // Not thread-safe: FrontHub holds its mutex around every call. The listener's
 // operations run inside the calls that produce returns.
@@ -46,6 +48,10 @@ public:
     Exchange& operator=(const Exchange&) = delete;
 
     const std::string& TradingDay() const { return Day; }
+    // The phase of trading (an instrument status code) all instruments are in;
+    // orders and exercise orders are refused outside continuous trading.
+    char Phase() const { return CurrentPhase; }
+    void SetPhase(char phase) { CurrentPhase = phase; }
 
     bool CheckLogin(const std::string& brokerID, const std::string& userID,
                     const std::string& password) const;
@@ -60,6 +66,26 @@ public:
     // else by FrontID, SessionID and OrderRef (the owner's own when zero).
     Refusal CancelOrder(const OrderOwner& owner, const FTD::InputOrderActionField& action,
                         std::string& orderSysID);
+
+    // Checks and records an exercise of long option lots, which are held back
+    // until settlement turns them into futures at the strike.
+    Refusal InsertExecOrder(const OrderOwner& owner, FTD::InputExecOrderField& input,
+                            std::string& execOrderSysID);
+
+    // Ends the trading day: every instrument's settlement price (its last
+    // price), working orders expire, exercises become futures at their
+    // strike, futures are marked to market into the balance, a statement is
+    // written for every account, today's positions become yesterday's and the
+    // next weekday begins with the settlement prices as its pre-settlement.
+    // Returns the day settled.
+    std::string Settle();
+    // An investor's settlement statement of a day (empty: the latest) and the
+    // day it settled; both empty when there is none.
+    struct Statement {
+        std::string TradingDay;
+        std::string Text; // GBK
+    };
+    Statement FindStatement(const OrderOwner& owner, const std::string& tradingDay) const;
 
     // Moves the market one step: every instrument one step of the walk, or
     // the recorded ticks that are due. After each new quote the resting orders
@@ -76,6 +102,8 @@ public:
     // Queries, for one investor where records belong to one; the filters'
     // empty texts match everything.
     std::vector<FTD::OrderField> QueryOrders(const OrderOwner& owner, const FTD::QryOrderField& filter) const;
+    std::vector<FTD::ExecOrderField> QueryExecOrders(const OrderOwner& owner,
+                                                     const FTD::QryExecOrderField& filter) const;
     std::vector<FTD::TradeField> QueryTrades(const OrderOwner& owner, const FTD::QryTradeField& filter) const;
     std::vector<FTD::InvestorPositionField> QueryPositions(const OrderOwner& owner,
                                                            const FTD::QryInvestorPositionField& filter) const;
@@ -94,6 +122,8 @@ private:
         double CurrMargin = 0;
         double FrozenMargin = 0;
         double FrozenCommission = 0;
+        double CashIn = 0;     // option premiums received less those paid
+        double FrozenCash = 0; // premiums working buy orders may pay
         long long MaxOrderRef = 0;
     };
     struct Holding {
@@ -118,8 +148,16 @@ private:
         bool Rests = false;                // a limit order that stays in the book
         double FrozenMarginPerLot = 0;     // per remaining lot
         double FrozenCommissionPerLot = 0; // per remaining lot
+        double FrozenCashPerLot = 0;       // option buyers: the premium, per remaining lot
         int FrozenYd = 0;                  // closing orders: lots held back in the history row
         int FrozenToday = 0;               // and in today's row
+    };
+    struct ExecOrder {
+        FTD::ExecOrderField Field;
+        std::string AccountKey;
+        size_t Instrument = 0;
+        int FrozenYd = 0; // the long lots it holds back in the history row
+        int FrozenToday = 0;
     };
     struct Book {
         std::vector<Order*> Bids; // best price first, earlier first at one price
@@ -135,7 +173,13 @@ private:
     Holding& HoldingRow(const std::string& accountKey, const std::string& instrumentID, char direction,
                         char date);
     double PositionProfit(const std::string& accountKey) const;
+    double Balance(const Account& account, const std::string& key) const;
     double Available(const Account& account, const std::string& key) const;
+    // The next reference after the investor's highest, when ref is empty; and the highest kept up to date.
+    void TakeReference(Account& account, std::string& ref);
+    // Holds back (lots > 0) or releases (lots < 0) lots of a position row against closing them twice.
+    void HoldBack(const std::string& accountKey, const std::string& instrumentID, char side, char date,
+                  int lots);
     Refusal CheckOrderFields(const FTD::InputOrderField& input, const InstrumentListing& listing) const;
 
     int Fillable(const Order& order) const;
@@ -148,10 +192,16 @@ private:
     void AddToBook(Order& order);
     void RemoveFromBook(Order& order);
     void Emit(Order& order, char status);
+    void EmitExec(ExecOrder& exec, char result);
+    void Exercise(ExecOrder& exec);
+    std::map<std::string, double> MarkToMarket(const std::vector<double>& settlementPrices);
+    void RollPositions();
+    void StartNextDay(const std::vector<double>& settlementPrices);
 
     ExchangeListener& Listener;
-    const std::vector<InstrumentListing>& Listings;
+    std::vector<InstrumentListing> Listings; // prices move on with each trading day
     std::string Day;
+    char CurrentPhase;
     MarketModel Model;
     std::map<std::string, Account> Accounts;
     std::map<PositionKey, Holding> Holdings;
@@ -160,6 +210,8 @@ private:
     std::unordered_map<std::string, Order*> ByRef; // "front:session:ref"
     std::vector<Book> Books;                       // one per instrument, in the table's order
     std::vector<FTD::TradeField> Trades;
+    std::vector<ExecOrder> ExecOrders;
+    std::map<std::pair<std::string, std::string>, std::string> Statements; // by account key and day
     // The recorded ticks, when the market is a replay: the next one to come,
     // and when the first step was (their times count from there).
     std::vector<ReplayRow> Recorded;
@@ -168,6 +220,7 @@ private:
     double ReplaySpeed = 1.0;
     std::chrono::steady_clock::time_point ReplayStart;
     int NextOrderSysID = 1;
+    int NextExecOrderSysID = 1;
     int NextTradeID = 1;
     int NextSequence = 1;
 };

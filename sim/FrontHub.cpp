@@ -6,15 +6,40 @@
 #include "FTD/CTPFields.h"
 #include "FTD/FTDPackage.h"
 #include "FTD/TransIds.h"
+#include "FTD/WireCodes.h"
+#include "Utils/FieldText.h"
+#include "sim/Clock.h"
+#include "sim/Trace.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace Tesmora {
 namespace Sim {
 
 using namespace FTD;
 
-FrontHub::FrontHub(const SimConfig& config) : Trading(config, *this) {}
+namespace {
+
+// Whether the clock passed `target` going from `from` to `to`, across midnight too.
+bool Passes(int from, int to, int target) {
+    const int day = TradingHours::SecondsPerDay;
+    const int moved = (to - from + day) % day;
+    const int ahead = (target - from + day) % day;
+    return ahead > 0 && ahead <= moved;
+}
+
+} // namespace
+
+FrontHub::FrontHub(const SimConfig& config)
+    : Trading(config, *this), Hours(config.TradingSpans), TimeOfDay(config.TimeOfDay),
+      SettleAt(config.SettleAt) {
+    Trading.SetPhase(Hours.PhaseAt(SecondOfDay()));
+}
+
+int FrontHub::SecondOfDay() const {
+    return TimeOfDay ? TimeOfDay() : Sim::SecondOfDay();
+}
 
 FrontHub::~FrontHub() = default;
 
@@ -62,13 +87,83 @@ bool FrontHub::AnySubscription() const {
     return false;
 }
 
-void FrontHub::Tick() {
-    std::lock_guard<std::mutex> guard(Mutex);
-    // A replay on the timer begins with its first subscriber, so a strategy
-    // started after the front still sees it from the start.
-    if (Trading.ReplayWaiting() && !AnySubscription()) {
-        return;
+void FrontHub::FollowClock() {
+    const char phase = Hours.PhaseAt(SecondOfDay());
+    if (phase != Trading.Phase()) {
+        Trading.SetPhase(phase);
+        PushStatusToAll(phase);
     }
+}
+
+void FrontHub::PushStatusToAll(char phase) {
+    Trace("trading phase: %s", phase == FTD::WireCode::IS_Continous       ? "continuous"
+                               : phase == FTD::WireCode::IS_BeforeTrading ? "before trading"
+                                                                          : "closed");
+    for (const auto& trader : Traders) {
+        if (trader->IsLoggedIn()) {
+            PushStatus(*trader);
+        }
+    }
+}
+
+void FrontHub::PushStatus(TradeConnection& trader) {
+    const std::string now = Now().Time;
+    for (size_t index = 0; index < Trading.InstrumentCount(); ++index) {
+        const FTD::DepthMarketDataField& quote = Trading.QuoteAt(index);
+        FTD::InstrumentStatusField status{};
+        std::memcpy(status.ExchangeID, quote.ExchangeID, sizeof status.ExchangeID);
+        std::memcpy(status.ExchangeInstID, quote.ExchangeInstID, sizeof status.ExchangeInstID);
+        std::memcpy(status.InstrumentID, quote.InstrumentID, sizeof status.InstrumentID);
+        status.InstrumentStatus = Trading.Phase();
+        status.TradingSegmentSN = 1;
+        Utils::CopyText(status.EnterTime, now);
+        status.EnterReason = '1'; // automatic
+        trader.Push(TransId::InstrumentStatusReturn, Fid::InstrumentStatus, InstrumentStatusLayout(), status,
+                    Series::PublicFlow);
+    }
+}
+
+void FrontHub::Settle() {
+    std::vector<std::shared_ptr<ClientConnection>> connections;
+    {
+        std::lock_guard<std::mutex> guard(Mutex);
+        if (Trading.Phase() != FTD::WireCode::IS_Closed) {
+            Trading.SetPhase(FTD::WireCode::IS_Closed);
+            PushStatusToAll(FTD::WireCode::IS_Closed);
+        }
+        Trading.Settle();
+        Trading.SetPhase(Hours.PhaseAt(SecondOfDay()));
+        connections.assign(Traders.begin(), Traders.end());
+        connections.insert(connections.end(), Listeners.begin(), Listeners.end());
+    }
+    // Ending a connection runs its close handler, which takes Mutex.
+    for (const auto& connection : connections) {
+        connection->Disconnect();
+    }
+}
+
+void FrontHub::Tick() {
+    bool settle = false;
+    {
+        std::lock_guard<std::mutex> guard(Mutex);
+        const int second = SecondOfDay();
+        settle = SettleAt >= 0 && LastSecond >= 0 && Passes(LastSecond, second, SettleAt);
+        LastSecond = second;
+        FollowClock();
+        // A replay on the timer begins with its first subscriber, so a strategy
+        // started after the front still sees it from the start. The market
+        // stands still outside trading.
+        if (Trading.Phase() == FTD::WireCode::IS_Continous &&
+            !(Trading.ReplayWaiting() && !AnySubscription())) {
+            Step();
+        }
+    }
+    if (settle) {
+        Settle();
+    }
+}
+
+void FrontHub::Step() {
     FTDPackage package;
     Trading.Tick(Now(), [&](size_t index) {
         const FTD::DepthMarketDataField& quote = Trading.QuoteAt(index);
@@ -97,6 +192,14 @@ void FrontHub::OnOrder(const FTD::OrderField& order) {
     for (const auto& trader : Traders) {
         if (trader->IsLoggedInAs(order.BrokerID, order.InvestorID)) {
             trader->Push(TransId::OrderReturn, Fid::Order, OrderLayout(), order);
+        }
+    }
+}
+
+void FrontHub::OnExecOrder(const FTD::ExecOrderField& execOrder) {
+    for (const auto& trader : Traders) {
+        if (trader->IsLoggedInAs(execOrder.BrokerID, execOrder.InvestorID)) {
+            trader->Push(TransId::ExecOrderReturn, Fid::ExecOrder, ExecOrderLayout(), execOrder);
         }
     }
 }

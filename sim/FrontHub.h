@@ -3,6 +3,7 @@
 #include "sim/Exchange.h"
 #include "sim/ExchangeListener.h"
 #include "sim/SimConfig.h"
+#include "sim/TradingHours.h"
 
 #include <memory>
 #include <mutex>
@@ -11,6 +12,7 @@
 namespace Tesmora {
 namespace Sim {
 
+class ClientConnection;
 class MarketConnection;
 class TradeConnection;
 
@@ -49,9 +51,22 @@ public:
     // A session ID no login has had; with Mutex held.
     int NextSessionID() { return ++LastSessionID; }
 
-    // Moves the market one step and pushes the new quotes to their
-    // subscribers. Any thread; takes Mutex.
+    // Follows the clock (see FollowClock), and in continuous trading moves the
+    // market one step and pushes the new quotes to their subscribers; at the
+    // configured settlement time it settles (see Settle). Any thread but a
+    // connection's; takes Mutex.
     void Tick();
+    // The trading phase the clock gives, pushed as every instrument's status
+    // to the logged-in traders when it changed; with Mutex held.
+    void FollowClock();
+    // Every instrument's current status to one trader, as a front sends it
+    // after a login; with Mutex held.
+    void PushStatus(TradeConnection& trader);
+    // Ends the trading day as a front does: the instruments close, the
+    // exchange settles and rolls to the next day, and every connection ends,
+    // so that clients reconnect and log in to the new day. Any thread but a
+    // connection's; takes Mutex.
+    void Settle();
     // Market-data connections that subscribe the instrument. Any thread; takes Mutex.
     size_t SubscriberCount(const std::string& instrumentID);
 
@@ -59,11 +74,20 @@ public:
     // as the order's investor.
     void OnOrder(const FTD::OrderField& order) override;
     void OnTrade(const FTD::TradeField& trade) override;
+    void OnExecOrder(const FTD::ExecOrderField& execOrder) override;
 
 private:
+    int SecondOfDay() const;
+    void Step(); // with Mutex held
+    void PushStatusToAll(char phase);
+
     std::vector<std::shared_ptr<TradeConnection>> Traders;    // guarded by Mutex
     std::vector<std::shared_ptr<MarketConnection>> Listeners; // guarded by Mutex
     int LastSessionID = 0;                                    // guarded by Mutex
+    const TradingHours Hours;
+    const std::function<int()> TimeOfDay; // empty: the wall clock
+    const int SettleAt;                   // second of the day, or -1
+    int LastSecond = -1;                  // at the last tick; guarded by Mutex
 };
 
 } // namespace Sim

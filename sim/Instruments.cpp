@@ -92,6 +92,11 @@ InstrumentListing SpecFrom(const Row& row) {
     m.LongMarginRatioByVolume = row.MarginByVolume;
     m.ShortMarginRatioByMoney = row.MarginByMoney;
     m.ShortMarginRatioByVolume = row.MarginByVolume;
+    if (row.ProductClass == FTD::WireCode::PC_Options) {
+        // A buyer pays the premium and owes nothing more.
+        m.LongMarginRatioByMoney = 0;
+        m.LongMarginRatioByVolume = 0;
+    }
 
     FTD::InstrumentCommissionRateField& c = listing.CommissionRate;
     CopyText(c.InstrumentID, row.InstrumentID);
@@ -103,20 +108,27 @@ InstrumentListing SpecFrom(const Row& row) {
     c.CloseTodayRatioByMoney = row.CloseTodayByMoney;
     c.CloseTodayRatioByVolume = row.CloseTodayByVolume;
 
-    const double tick = row.PriceTick;
-    listing.PreSettlementPrice = row.PreSettlementPrice;
-    const long long upper =
-        (long long)std::floor(row.PreSettlementPrice * (1 + row.LimitRatio) / tick + 1e-9);
-    long long lower = (long long)std::ceil(row.PreSettlementPrice * (1 - row.LimitRatio) / tick - 1e-9);
-    if (lower < 1) {
-        lower = 1;
-    }
-    listing.UpperLimitPrice = GridPrice(upper, tick);
-    listing.LowerLimitPrice = GridPrice(lower, tick);
+    listing.LimitRatio = row.LimitRatio;
+    listing.StartDayAt(row.PreSettlementPrice);
     return listing;
 }
 
 } // namespace
+
+bool InstrumentListing::IsOption() const {
+    return Field.ProductClass == FTD::WireCode::PC_Options;
+}
+
+void InstrumentListing::StartDayAt(double preSettlementPrice) {
+    const double tick = Field.PriceTick;
+    PreSettlementPrice = preSettlementPrice;
+    const long long upper = (long long)std::floor(preSettlementPrice * (1 + LimitRatio) / tick + 1e-9);
+    // The walk keeps a few ticks off each limit, so the band never closes below that.
+    const long long lower =
+        std::max(1LL, (long long)std::ceil(preSettlementPrice * (1 - LimitRatio) / tick - 1e-9));
+    UpperLimitPrice = GridPrice(std::max(upper, lower + 12), tick);
+    LowerLimitPrice = GridPrice(lower, tick);
+}
 
 const std::vector<InstrumentListing>& BuiltInInstruments() {
     static const std::vector<InstrumentListing> table = [] {

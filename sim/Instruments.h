@@ -17,6 +17,11 @@ struct InstrumentListing {
     double PreSettlementPrice;
     double UpperLimitPrice; // on the price grid
     double LowerLimitPrice; // on the price grid, at least one tick
+    double LimitRatio;      // the daily limits as a share of the pre-settlement price
+
+    bool IsOption() const;
+    // A new trading day's prices: the settlement price it starts from and the limits around it.
+    void StartDayAt(double preSettlementPrice);
 };
 
 // The built-in table, built on first use and immutable; any thread.

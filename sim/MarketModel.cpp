@@ -27,9 +27,14 @@ constexpr long long Margin = 5;
 
 MarketModel::MarketModel(const std::vector<InstrumentListing>& instruments, uint64_t seed,
                          const std::string& tradingDay)
-    : Random(seed) {
-    States.reserve(instruments.size());
-    for (const InstrumentListing& listing : instruments) {
+    : Listings(instruments), Random(seed) {
+    StartDay(tradingDay);
+}
+
+void MarketModel::StartDay(const std::string& tradingDay) {
+    States.clear();
+    States.reserve(Listings.size());
+    for (const InstrumentListing& listing : Listings) {
         const double tick = listing.Field.PriceTick;
         State state{};
         state.Listing = &listing;

@@ -20,9 +20,13 @@ namespace Sim {
 // Not thread-safe: its owner (Exchange) is guarded by FrontHub's mutex.
 class MarketModel {
 public:
+    // The instruments are not owned: their prices may change between days.
     MarketModel(const std::vector<InstrumentListing>& instruments, uint64_t seed,
                 const std::string& tradingDay);
 
+    // Starts a trading day: every instrument's walk from its pre-settlement
+    // price within its limits, the day's figures from zero.
+    void StartDay(const std::string& tradingDay);
     // Moves every instrument one step and refreshes its depth.
     void Step(const std::string& updateTime, int millisec);
 
@@ -51,6 +55,7 @@ private:
 
     void BuildDepth(State& state, bool lastAtBid);
 
+    const std::vector<InstrumentListing>& Listings;
     std::mt19937_64 Random;
     std::vector<State> States;
 };

@@ -45,6 +45,8 @@ const RefusalRow Rows[] = {
     // "order all traded or canceled, cannot cancel again"
     {Refusal::OrderFinished,        26, "CTP:\xb1\xa8\xb5\xa5\xd2\xd1\xc8\xab\xb3\xc9\xbd\xbb\xbb\xf2\xd2\xd1\xb3\xb7\xcf\xfa"
                                         "\xa3\xac\xb2\xbb\xc4\xdc\xd4\xd9\xb3\xb7", "order already finished"},
+    // "outside continuous trading"
+    {Refusal::NotTrading,           27, "CTP:\xb7\xc7\xc1\xac\xd0\xf8\xbd\xbb\xd2\xd7\xca\xb1\xb6\xce", "not trading now"},
     // "request not supported"
     {Refusal::Unsupported,          90, "CTP:\xb2\xbb\xd6\xa7\xb3\xd6\xb5\xc4\xc7\xeb\xc7\xf3", "not supported"},
 };

@@ -22,6 +22,7 @@ enum class Refusal {
     OrderNotFound,
     OrderFinished,
     Unsupported,
+    NotTrading, // the market is not in continuous trading
 };
 
 // The RspInfo a refusal travels in; Refusal::None gives the success record.

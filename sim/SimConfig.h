@@ -1,6 +1,9 @@
 #pragma once
 
+#include "sim/TradingHours.h"
+
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -29,6 +32,15 @@ struct SimConfig {
     std::string ReplayFile;
     double ReplaySpeed = 1.0;
     std::vector<SimAccount> Accounts = {{"9999", "1001", "123456", 1000000.0}};
+    // The spans of continuous trading (night and day sessions), on the local
+    // clock; empty: trading never stops.
+    std::vector<TradingSpan> TradingSpans;
+    // The second of the day at which the front settles and rolls to the next
+    // trading day by itself; -1: only when asked (SIGUSR1, SimFront::Settle).
+    int SettleAt = -1;
+    // Seconds after midnight for the two above; empty: the local wall clock.
+    // Tests set it to move time at will.
+    std::function<int()> TimeOfDay;
 };
 
 } // namespace Sim

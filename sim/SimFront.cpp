@@ -156,6 +156,10 @@ void SimFront::Tick() {
     Hub->Tick();
 }
 
+void SimFront::Settle() {
+    Hub->Settle();
+}
+
 size_t SimFront::SubscriberCount(const std::string& instrumentID) const {
     return Hub->SubscriberCount(instrumentID);
 }

@@ -25,8 +25,8 @@ class FrontHub;
 // and positions, and quotes from a seeded random walk on a timer.
 //
 // Threads: Start, Stop, TradePort and MarketPort run on one controlling
-// thread, never from inside a client's request. Tick and CurrentQuote may be
-// called from any thread at any time. The front itself runs an accept thread
+// thread, never from inside a client's request. Tick, Settle and CurrentQuote
+// may be called from any thread but a client's at any time. The front itself runs an accept thread
 // and two worker threads per port and, when ticking, a timer thread.
 class SimFront {
 public:
@@ -52,6 +52,9 @@ public:
     // Moves the market one step now, as the timer does: resting orders the
     // new quotes reach fill, and subscribers get the quotes.
     void Tick();
+    // Ends the trading day now: settlement, the roll to the next trading day
+    // and the end of every connection (see FrontHub::Settle).
+    void Settle();
     // How many market-data connections subscribe the instrument now. Any thread.
     size_t SubscriberCount(const std::string& instrumentID) const;
     // The current quote of an instrument; false when there is no such instrument.

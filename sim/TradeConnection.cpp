@@ -2,6 +2,7 @@
 
 #include "sim/Clock.h"
 #include "sim/FrontHub.h"
+#include "sim/SettlementStatement.h"
 #include "sim/Trace.h"
 
 #include "FTD/CTPFields.h"
@@ -67,7 +68,7 @@ const TradeConnection::Handler TradeConnection::Handlers[] = {
     {TransId::QryInvestorRequest,       "ReqQryInvestor",                 true,  &TradeConnection::QueryInvestor},
     {TransId::OrderInsertRequest,       "ReqOrderInsert",                 true,  &TradeConnection::InsertOrder},
     {TransId::OrderActionRequest,       "ReqOrderAction",                 true,  &TradeConnection::CancelOrder},
-    {TransId::ExecOrderInsertRequest,   "ReqExecOrderInsert",             true,  &TradeConnection::RefuseExecOrder},
+    {TransId::ExecOrderInsertRequest,   "ReqExecOrderInsert",             true,  &TradeConnection::InsertExecOrder},
     {TransId::QryOrderRequest,          "ReqQryOrder",                    true,  &TradeConnection::QueryOrders},
     {TransId::QryTradeRequest,          "ReqQryTrade",                    true,  &TradeConnection::QueryTrades},
     {TransId::QryPositionRequest,       "ReqQryInvestorPosition",         true,  &TradeConnection::QueryPositions},
@@ -76,6 +77,7 @@ const TradeConnection::Handler TradeConnection::Handlers[] = {
     {TransId::QryMarginRateRequest,     "ReqQryInstrumentMarginRate",     true,  &TradeConnection::QueryMarginRates},
     {TransId::QryCommissionRateRequest, "ReqQryInstrumentCommissionRate", true,  &TradeConnection::QueryCommissionRates},
     {TransId::QryExecOrderRequest,      "ReqQryExecOrder",                true,  &TradeConnection::QueryExecOrders},
+    {TransId::QrySettlementInfoRequest, "ReqQrySettlementInfo",           true,  &TradeConnection::QuerySettlement},
 };
 // clang-format on
 
@@ -205,6 +207,8 @@ void TradeConnection::Login(const char* name) {
     Send(flows);
     Trace("%s broker=%s user=%s -> accepted FrontID=%d SessionID=%d MaxOrderRef=%s", name, brokerID.c_str(),
           userID.c_str(), Owner.FrontID, Owner.SessionID, maxOrderRef.c_str());
+    Hub.FollowClock();
+    Hub.PushStatus(*this);
 }
 
 void TradeConnection::Logout(const char* name) {
@@ -237,6 +241,7 @@ void TradeConnection::QueryInvestor(const char* name) {
 // ---------------------------------------------------------------- orders
 
 void TradeConnection::InsertOrder(const char* name) {
+    Hub.FollowClock();
     auto input = Request(Fid::InputOrder, InputOrderLayout());
     std::string orderSysID;
     const Refusal refusal = Hub.Trading.InsertOrder(Owner, input, orderSysID);
@@ -275,9 +280,22 @@ void TradeConnection::CancelOrder(const char* name) {
           orderSysID.c_str());
 }
 
-void TradeConnection::RefuseExecOrder(const char* name) {
-    AnswerWithEcho(Refusal::Unsupported);
-    Trace("%s user=%s -> refused: %s", name, Owner.UserID.c_str(), RefusalName(Refusal::Unsupported));
+void TradeConnection::InsertExecOrder(const char* name) {
+    Hub.FollowClock();
+    auto input = Request(Fid::InputExecOrder, InputExecOrderLayout());
+    std::string execOrderSysID;
+    const Refusal refusal = Hub.Trading.InsertExecOrder(Owner, input, execOrderSysID);
+    const std::string what = FieldText(input.InstrumentID) + " exercise " + std::to_string(input.Volume);
+    if (refusal != Refusal::None) {
+        FTDPackage answer = NewPackage(TransId::ExecOrderInsertAnswer, Series::Dialogue, RequestReqID);
+        answer.AddRecord(Fid::RspInfo, RspInfoLayout(), RspInfoFor(refusal));
+        answer.AddRecord(Fid::InputExecOrder, InputExecOrderLayout(), input);
+        Send(answer);
+        Trace("%s user=%s %s -> refused: %s", name, Owner.UserID.c_str(), what.c_str(), RefusalName(refusal));
+        return;
+    }
+    Trace("%s user=%s %s -> accepted ExecOrderSysID=%s", name, Owner.UserID.c_str(), what.c_str(),
+          execOrderSysID.c_str());
 }
 
 // ---------------------------------------------------------------- queries
@@ -321,8 +339,28 @@ void TradeConnection::QueryCommissionRates(const char* name) {
 }
 
 void TradeConnection::QueryExecOrders(const char* name) {
-    // Exercise orders are not simulated, so there are never any.
-    AnswerRecords(name, Fid::ExecOrder, ExecOrderLayout(), std::vector<FTD::ExecOrderField>{});
+    AnswerRecords(name, Fid::ExecOrder, ExecOrderLayout(),
+                  Hub.Trading.QueryExecOrders(Owner, Request(Fid::QryExecOrder, QryExecOrderLayout())));
+}
+
+void TradeConnection::QuerySettlement(const char* name) {
+    const auto query = Request(Fid::QrySettlementInfo, QrySettlementInfoLayout());
+    const Exchange::Statement statement = Hub.Trading.FindStatement(Owner, FieldText(query.TradingDay));
+    std::vector<FTD::SettlementInfoField> parts;
+    for (const std::string& text :
+         SplitStatement(statement.Text, sizeof(FTD::SettlementInfoField::Content) - 1)) {
+        FTD::SettlementInfoField part{};
+        CopyText(part.TradingDay, statement.TradingDay);
+        CopyText(part.BrokerID, Owner.BrokerID);
+        CopyText(part.InvestorID, Owner.UserID);
+        CopyText(part.AccountID, Owner.UserID);
+        CopyText(part.CurrencyID, "CNY");
+        part.SettlementID = 1;
+        part.SequenceNo = int(parts.size()) + 1;
+        std::memcpy(part.Content, text.data(), text.size());
+        parts.push_back(part);
+    }
+    AnswerRecords(name, Fid::SettlementInfo, SettlementInfoLayout(), parts);
 }
 
 } // namespace Sim

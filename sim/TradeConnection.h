@@ -5,6 +5,7 @@
 #include "sim/Refusal.h"
 
 #include "FTD/FieldLayout.h"
+#include "FTD/TransIds.h"
 
 #include <string>
 #include <vector>
@@ -25,10 +26,14 @@ public:
     // With Hub.Mutex held: whether this connection is logged in as that investor.
     bool IsLoggedInAs(const char* brokerID, const char* investorID) const;
 
-    // With Hub.Mutex held: one record on the private flow.
+    // With Hub.Mutex held.
+    bool IsLoggedIn() const { return LoggedIn; }
+
+    // With Hub.Mutex held: one record on the private flow, or another.
     template <class Record>
-    void Push(uint32_t transID, uint16_t fid, const FTD::FieldLayout<Record>& layout, const Record& record) {
-        FTD::FTDPackage package = NewPackage(transID, 2, 0);
+    void Push(uint32_t transID, uint16_t fid, const FTD::FieldLayout<Record>& layout, const Record& record,
+              uint16_t series = FTD::Series::PrivateFlow) {
+        FTD::FTDPackage package = NewPackage(transID, series, 0);
         package.AddRecord(fid, layout, record);
         Send(package);
     }
@@ -52,7 +57,7 @@ private:
     void QueryInvestor(const char* name);
     void InsertOrder(const char* name);
     void CancelOrder(const char* name);
-    void RefuseExecOrder(const char* name);
+    void InsertExecOrder(const char* name);
     void QueryOrders(const char* name);
     void QueryTrades(const char* name);
     void QueryPositions(const char* name);
@@ -61,6 +66,7 @@ private:
     void QueryMarginRates(const char* name);
     void QueryCommissionRates(const char* name);
     void QueryExecOrders(const char* name);
+    void QuerySettlement(const char* name);
 
     // The answer to the current request: RspInfo for the refusal (success for
     // None) and the request's own fields echoed, marked last.

@@ -1,4 +1,5 @@
-// tesmora-simfront: a simulated CTP front on two TCP ports until SIGINT or SIGTERM.
+// tesmora-simfront: a simulated CTP front on two TCP ports until SIGINT or
+// SIGTERM; SIGUSR1 settles the trading day and rolls to the next.
 #include "sim/CommandLine.h"
 #include "sim/SimFront.h"
 
@@ -26,10 +27,12 @@ int main(int argc, char* argv[]) {
     // starts inherits them blocked.
     std::signal(SIGINT, [](int) {});
     std::signal(SIGTERM, [](int) {});
+    std::signal(SIGUSR1, [](int) {});
     sigset_t signals;
     sigemptyset(&signals);
     sigaddset(&signals, SIGINT);
     sigaddset(&signals, SIGTERM);
+    sigaddset(&signals, SIGUSR1);
     pthread_sigmask(SIG_BLOCK, &signals, nullptr);
 
     std::unique_ptr<SimFront> created;
@@ -46,7 +49,11 @@ int main(int argc, char* argv[]) {
         return 1;
     }
     int received = 0;
-    sigwait(&signals, &received);
+    while (sigwait(&signals, &received) == 0 && received == SIGUSR1) {
+        std::printf("sim: SIGUSR1 received, settling the day\n");
+        std::fflush(stdout);
+        front.Settle();
+    }
     std::printf("sim: %s received, stopping\n", received == SIGINT ? "SIGINT" : "SIGTERM");
     front.Stop();
     return 0;

@@ -62,7 +62,9 @@ def test_filled_order_and_every_query(trade, market):
     results = ["on_query_order", "on_query_trade", "on_query_instrument", "on_query_position", "on_query_account"]
     # Each outcome is notified just before its result arrives.
     assert rec.wait_for(lambda r: all(r.notified(q) for q in queries) and all(r.of(name) for name in results))
-    assert not [n for n in rec.of("on_notify") if n.Result == tesmora.NotifyResult.Failed]
+    # Instrument status comes as notifications too, with the instrument and its status as the entry.
+    failed = [n for n in rec.of("on_notify") if n.Result == tesmora.NotifyResult.Failed]
+    assert failed and all(n.Type == N.InstrumentStatus for n in failed)
 
     orders = rec.of("on_query_order")[-1]
     assert order.OrderRef in [o.OrderRef for o in orders]

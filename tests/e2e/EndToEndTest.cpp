@@ -3,6 +3,7 @@
 #include "TradeApi/CTP/CTPMarket.h"
 #include "TradeApi/CTP/CTPTrade.h"
 #include "e2e/EndToEndFixture.h"
+#include "sim/SimClients.h"
 #include "sim/SimFront.h"
 #include "support/OrderFields.h"
 #include "support/RawFtdClient.h"
@@ -463,4 +464,64 @@ TEST_F(EndToEnd, SubscriptionEndsOnlyWhenItsLastHolderLetsGo) {
     second.reset();
     ASSERT_TRUE(Eventually([&] { return Front->SubscriberCount("rb2105") == 0; }));
     EXPECT_TRUE(market.GetSubscribedInstruments().empty());
+}
+
+// The exercise-order paths and the day's end as the host sees them: an
+// exercise entered by another program of the same investor reaches the host
+// and its order query, instrument status arrives as notifications, and the
+// front's day change is a disconnection followed by a session on the next
+// trading day.
+TEST_F(EndToEnd, AnExerciseAndTheDayChangeReachTheHost) {
+    RecordingTradeListener listener;
+    CTPTrade trade;
+    trade.SetListener(&listener);
+    trade.Open(Params(Front->TradePort()));
+    ASSERT_TRUE(listener.WaitForNotification(N::Open, R::Success));
+    ASSERT_TRUE(listener.WaitForNotification(N::InstrumentStatus, R::Failed)); // as statuses are reported
+    const std::string day = trade.GetOpenParams().Configs.at("TradingDay");
+
+    FTD::DepthMarketDataField quote{};
+    ASSERT_TRUE(Front->CurrentQuote("m2109-C-3000", quote));
+    Order buy = LimitOrder("m2109-C-3000", DirectionType::Buy, quote.AskPrice5, 1);
+    buy.ExchangeID = "DCE";
+    trade.OrderAction(buy);
+    ASSERT_TRUE(listener.WaitFor([&] {
+        for (const auto& update : listener.OrderUpdates) {
+            if (update.OrderRef == buy.OrderRef && update.OrderStatus == OrderStatus::AllTraded) {
+                return true;
+            }
+        }
+        return false;
+    }));
+
+    TraderClient other(Front->TradePort());
+    other.LoginOrFail("1001", "123456");
+    other.Exercise("m2109-C-3000", 1);
+    const auto exercise = [&](int32_t result) {
+        return listener.WaitFor([&] {
+            for (const auto& update : listener.OrderUpdates) {
+                if (update.OrderKind == OrderKind::Exercise && update.ExecResult == result) {
+                    return update.InstrumentID == "m2109-C-3000" && update.Volume == 1;
+                }
+            }
+            return false;
+        });
+    };
+    ASSERT_TRUE(exercise(ExecResult::NoExec));
+    ASSERT_TRUE(Query(listener, N::QueryOrder, [&] { trade.QueryOrder(QueryParams()); }));
+    ASSERT_TRUE(listener.WaitFor([&] { return !listener.OrderLists.empty(); }));
+    {
+        std::lock_guard<std::mutex> guard(listener.Mutex);
+        const auto& orders = listener.OrderLists.back();
+        ASSERT_EQ(orders.size(), 2u);
+        EXPECT_EQ(orders[0].OrderKind, OrderKind::Normal);
+        EXPECT_EQ(orders[1].OrderKind, OrderKind::Exercise);
+    }
+
+    Front->Settle();
+    ASSERT_TRUE(exercise(ExecResult::OK));
+    ASSERT_TRUE(listener.WaitForNotification(N::Disconnect, R::Success));
+    listener.Clear();
+    ASSERT_TRUE(listener.WaitForNotification(N::Open, R::Success));
+    EXPECT_GT(trade.GetOpenParams().Configs.at("TradingDay"), day);
 }

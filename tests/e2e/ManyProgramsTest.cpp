@@ -193,7 +193,8 @@ TEST_F(ManyPrograms, EveryQueryOfEveryProgramAndOfTheHostIsAnswered) {
     EXPECT_EQ(strangers.load(), 0) << "an answer to a request the program never made";
     EXPECT_EQ(hostAnswered, hostAsked);
     for (const Note& note : listener.Notes()) {
-        EXPECT_NE(note.Result, R::Failed)
+        // Instrument status is reported with that result; it is no failure.
+        EXPECT_TRUE(note.Result != R::Failed || note.Type == N::InstrumentStatus)
             << "type " << note.Type << ": the host waits for the allowance instead";
     }
 }

@@ -39,9 +39,20 @@ inline Sim::SimConfig TestConfig(int tickMilliseconds = 0) {
     return config;
 }
 
-// The recording callbacks plus the exercise-order ones, which only the simulator tests use.
+// The recording callbacks plus those only the simulator tests use: exercise
+// orders, instrument status and settlement statements.
 class SimTraderSpi : public RecordingTraderSpi {
 public:
+    void OnRtnExecOrder(CThostFtdcExecOrderField* d) override {
+        Add<CThostFtdcExecOrderField>("OnRtnExecOrder", d, nullptr, 0, false);
+    }
+    void OnRtnInstrumentStatus(CThostFtdcInstrumentStatusField* d) override {
+        Add<CThostFtdcInstrumentStatusField>("OnRtnInstrumentStatus", d, nullptr, 0, false);
+    }
+    void OnRspQrySettlementInfo(CThostFtdcSettlementInfoField* d, CThostFtdcRspInfoField* i, int r,
+                                bool l) override {
+        Add("OnRspQrySettlementInfo", d, i, r, l);
+    }
     void OnRspQryExecOrder(CThostFtdcExecOrderField* d, CThostFtdcRspInfoField* i, int r, bool l) override {
         Add("OnRspQryExecOrder", d, i, r, l);
     }
@@ -98,6 +109,38 @@ public:
         Utils::CopyText(order.InstrumentID, instrument);
         order.CombOffsetFlag[0] = offset;
         return order;
+    }
+
+    // Asks to exercise long option lots; returns the request ID.
+    int Exercise(const char* instrument, int volume) {
+        CThostFtdcInputExecOrderField exercise{};
+        Utils::CopyText(exercise.BrokerID, "9999");
+        Utils::CopyText(exercise.InvestorID, User);
+        Utils::CopyText(exercise.UserID, User);
+        Utils::CopyText(exercise.InstrumentID, instrument);
+        exercise.Volume = volume;
+        exercise.ActionType = THOST_FTDC_ACTP_Exec;
+        exercise.PosiDirection = THOST_FTDC_PD_Long;
+        exercise.OffsetFlag = THOST_FTDC_OF_Close;
+        exercise.HedgeFlag = THOST_FTDC_HF_Speculation;
+        const int id = ++RequestID;
+        exercise.RequestID = id;
+        EXPECT_EQ(Api->ReqExecOrderInsert(&exercise, id), 0);
+        return id;
+    }
+
+    // The settlement statement of a day (empty: the latest), its parts joined; GBK.
+    std::string Statement(const std::string& day = "") {
+        CThostFtdcQrySettlementInfoField query{};
+        Utils::CopyText(query.TradingDay, day);
+        std::string text;
+        for (const SpiCall& call :
+             Query("OnRspQrySettlementInfo", &CThostFtdcTraderApi::ReqQrySettlementInfo, query)) {
+            if (call.HasData) {
+                text += call.As<CThostFtdcSettlementInfoField>().Content;
+            }
+        }
+        return text;
     }
 
     // Sends the order; returns its request ID.

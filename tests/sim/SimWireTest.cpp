@@ -88,7 +88,15 @@ TEST_F(SimWire, TheLoginAnswerIsFollowedByTheFlowAnnouncement) {
 TEST_F(SimWire, ListsGoFiveRecordsToAPackageAndAnEmptyListIsOneLastPackage) {
     RawFtdClient client(Front.TradePort());
     Login(client);
-    ASSERT_TRUE(client.WaitForPackages(2));
+    // The login answer, the flows' sequences, then every instrument's status on the public flow.
+    constexpr size_t Instruments = 5;
+    constexpr size_t First = 2 + Instruments;
+    ASSERT_TRUE(client.WaitForPackages(First));
+    for (size_t i = 2; i < First; ++i) {
+        EXPECT_EQ(client.Packages[i].Package.TransID, TransId::InstrumentStatusReturn);
+        EXPECT_EQ(client.Packages[i].Package.Series, Series::PublicFlow);
+        ASSERT_NE(client.Packages[i].Package.Field(Fid::InstrumentStatus), nullptr);
+    }
     const auto quote = [&] {
         DepthMarketDataField q{};
         Front.CurrentQuote("rb2105", q);
@@ -109,32 +117,32 @@ TEST_F(SimWire, ListsGoFiveRecordsToAPackageAndAnEmptyListIsOneLastPackage) {
         package.AddRecord(Fid::InputOrder, InputOrderLayout(), order);
         client.Send(package);
     }
-    ASSERT_TRUE(client.WaitForPackages(2 + 6)) << "one order return each";
-    for (size_t i = 2; i < 8; ++i) {
+    ASSERT_TRUE(client.WaitForPackages(First + 6)) << "one order return each";
+    for (size_t i = First; i < First + 6; ++i) {
         EXPECT_EQ(client.Packages[i].Package.TransID, TransId::OrderReturn);
         EXPECT_EQ(client.Packages[i].Package.Series, Series::PrivateFlow);
-        EXPECT_EQ(client.Packages[i].Counter, 101 + (i - 2))
+        EXPECT_EQ(client.Packages[i].Counter, 101 + (i - First))
             << "the private flow goes on from the announced 100";
     }
 
     FTDPackage orders = Request(TransId::QryOrderRequest, Series::Query, 30);
     orders.AddRecord(Fid::QryOrder, QryOrderLayout(), QryOrderField{});
     client.Send(orders);
-    ASSERT_TRUE(client.WaitForPackages(10));
-    EXPECT_EQ(client.Packages[8].Package.TransID, TransId::QryOrderAnswer);
-    EXPECT_EQ(client.Packages[8].Package.ReqID, 30u);
-    EXPECT_EQ(client.Packages[8].Package.Fields.size(), 5u);
-    EXPECT_FALSE(client.Packages[8].Package.IsLast);
-    EXPECT_EQ(client.Packages[9].Package.Fields.size(), 1u);
-    EXPECT_TRUE(client.Packages[9].Package.IsLast);
+    ASSERT_TRUE(client.WaitForPackages(First + 8));
+    EXPECT_EQ(client.Packages[First + 6].Package.TransID, TransId::QryOrderAnswer);
+    EXPECT_EQ(client.Packages[First + 6].Package.ReqID, 30u);
+    EXPECT_EQ(client.Packages[First + 6].Package.Fields.size(), 5u);
+    EXPECT_FALSE(client.Packages[First + 6].Package.IsLast);
+    EXPECT_EQ(client.Packages[First + 7].Package.Fields.size(), 1u);
+    EXPECT_TRUE(client.Packages[First + 7].Package.IsLast);
 
     FTDPackage trades = Request(TransId::QryTradeRequest, Series::Query, 31);
     trades.AddRecord(Fid::QryTrade, QryTradeLayout(), QryTradeField{});
     client.Send(trades);
-    ASSERT_TRUE(client.WaitForPackages(11));
-    EXPECT_EQ(client.Packages[10].Package.TransID, TransId::QryTradeAnswer);
-    EXPECT_TRUE(client.Packages[10].Package.Fields.empty());
-    EXPECT_TRUE(client.Packages[10].Package.IsLast);
+    ASSERT_TRUE(client.WaitForPackages(First + 9));
+    EXPECT_EQ(client.Packages[First + 8].Package.TransID, TransId::QryTradeAnswer);
+    EXPECT_TRUE(client.Packages[First + 8].Package.Fields.empty());
+    EXPECT_TRUE(client.Packages[First + 8].Package.IsLast);
 }
 
 TEST_F(SimWire, NothingIsServedBeforeALoginAndUnknownRequestsAreRefused) {
