@@ -256,7 +256,7 @@ Refusal Exchange::CheckOrderFields(const FTD::InputOrderField& input,
         input.OrderPriceType != FTD::WireCode::OPT_LimitPrice) {
         return Refusal::BadField;
     }
-    // The simulated day never ends, so the conditions that keep an order beyond it rest like GFD.
+    // Every working order expires at settlement: the conditions that keep one beyond the day rest like GFD.
     if (input.TimeCondition < FTD::WireCode::TC_IOC || input.TimeCondition > FTD::WireCode::TC_GTC) {
         return Refusal::BadField;
     }

@@ -145,6 +145,21 @@ void TradeConnection::AnswerRecords(const char* name, uint16_t fid, const FieldL
     Trace("%s user=%s -> %zu record(s)", name, Owner.UserID.c_str(), records.size());
 }
 
+template <class Record>
+bool TradeConnection::Refused(const char* name, Refusal refusal, uint16_t fid,
+                              const FieldLayout<Record>& layout, const Record& request,
+                              const std::string& what) {
+    if (refusal == Refusal::None) {
+        return false;
+    }
+    FTDPackage answer = NewPackage(RequestTransID + 1, Series::Dialogue, RequestReqID);
+    answer.AddRecord(Fid::RspInfo, RspInfoLayout(), RspInfoFor(refusal));
+    answer.AddRecord(fid, layout, request);
+    Send(answer);
+    Trace("%s user=%s %s -> refused: %s", name, Owner.UserID.c_str(), what.c_str(), RefusalName(refusal));
+    return true;
+}
+
 // ---------------------------------------------------------------- session
 
 void TradeConnection::Authenticate(const char* name) {
@@ -249,12 +264,7 @@ void TradeConnection::InsertOrder(const char* name) {
                              (input.Direction == FTD::WireCode::D_Buy ? "buy " : "sell ") +
                              NameOfOffset(input.CombOffsetFlag[0]) + " " +
                              std::to_string(input.VolumeTotalOriginal) + "@" + PriceText(input);
-    if (refusal != Refusal::None) {
-        FTDPackage answer = NewPackage(TransId::OrderInsertAnswer, Series::Dialogue, RequestReqID);
-        answer.AddRecord(Fid::RspInfo, RspInfoLayout(), RspInfoFor(refusal));
-        answer.AddRecord(Fid::InputOrder, InputOrderLayout(), input);
-        Send(answer);
-        Trace("%s user=%s %s -> refused: %s", name, Owner.UserID.c_str(), what.c_str(), RefusalName(refusal));
+    if (Refused(name, refusal, Fid::InputOrder, InputOrderLayout(), input, what)) {
         return;
     }
     Trace("%s user=%s %s -> accepted OrderSysID=%s", name, Owner.UserID.c_str(), what.c_str(),
@@ -267,13 +277,7 @@ void TradeConnection::CancelOrder(const char* name) {
     const Refusal refusal = Hub.Trading.CancelOrder(Owner, action, orderSysID);
     const std::string which =
         "OrderSysID=" + FieldText(action.OrderSysID) + " OrderRef=" + FieldText(action.OrderRef);
-    if (refusal != Refusal::None) {
-        FTDPackage answer = NewPackage(TransId::OrderActionAnswer, Series::Dialogue, RequestReqID);
-        answer.AddRecord(Fid::RspInfo, RspInfoLayout(), RspInfoFor(refusal));
-        answer.AddRecord(Fid::InputOrderAction, InputOrderActionLayout(), action);
-        Send(answer);
-        Trace("%s user=%s %s -> refused: %s", name, Owner.UserID.c_str(), which.c_str(),
-              RefusalName(refusal));
+    if (Refused(name, refusal, Fid::InputOrderAction, InputOrderActionLayout(), action, which)) {
         return;
     }
     Trace("%s user=%s %s -> canceled OrderSysID=%s", name, Owner.UserID.c_str(), which.c_str(),
@@ -286,12 +290,7 @@ void TradeConnection::InsertExecOrder(const char* name) {
     std::string execOrderSysID;
     const Refusal refusal = Hub.Trading.InsertExecOrder(Owner, input, execOrderSysID);
     const std::string what = FieldText(input.InstrumentID) + " exercise " + std::to_string(input.Volume);
-    if (refusal != Refusal::None) {
-        FTDPackage answer = NewPackage(TransId::ExecOrderInsertAnswer, Series::Dialogue, RequestReqID);
-        answer.AddRecord(Fid::RspInfo, RspInfoLayout(), RspInfoFor(refusal));
-        answer.AddRecord(Fid::InputExecOrder, InputExecOrderLayout(), input);
-        Send(answer);
-        Trace("%s user=%s %s -> refused: %s", name, Owner.UserID.c_str(), what.c_str(), RefusalName(refusal));
+    if (Refused(name, refusal, Fid::InputExecOrder, InputExecOrderLayout(), input, what)) {
         return;
     }
     Trace("%s user=%s %s -> accepted ExecOrderSysID=%s", name, Owner.UserID.c_str(), what.c_str(),

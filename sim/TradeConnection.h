@@ -76,6 +76,11 @@ private:
     template <class Record>
     void AnswerRecords(const char* name, uint16_t fid, const FTD::FieldLayout<Record>& layout,
                        const std::vector<Record>& records);
+    // A refused order, cancel or exercise: the refusal and the request's record
+    // as the front took it, and the trace line. False, doing nothing, for None.
+    template <class Record>
+    bool Refused(const char* name, Refusal refusal, uint16_t fid, const FTD::FieldLayout<Record>& layout,
+                 const Record& request, const std::string& what);
     // Decodes the current request's first field of that identifier; a missing field reads as zeros.
     template <class Record> Record Request(uint16_t fid, const FTD::FieldLayout<Record>& layout) const;
 
