@@ -789,7 +789,8 @@ void Exchange::Exercise(ExecOrder& exec) {
             continue;
         }
         Holding& holding = *FindHolding(exec.AccountKey, optionID, LongSide, date);
-        holding.OpenCost -= holding.OpenCost * lots / holding.Position;
+        holding.OpenCost =
+            holding.Position == lots ? 0.0 : holding.OpenCost * (holding.Position - lots) / holding.Position;
         holding.Position -= lots;
         holding.Frozen -= lots;
         holding.CloseVolume += lots;
@@ -830,50 +831,8 @@ std::string Exchange::Settle() {
     const std::map<std::string, double> marked = MarkToMarket(prices);
 
     for (auto& [key, account] : Accounts) {
-        StatementFigures figures;
-        figures.TradingDay = Day;
-        figures.InvestorID = account.Config.UserID;
-        figures.PreBalance = account.Config.Balance;
-        figures.CloseProfit = account.CloseProfit;
         const auto found = marked.find(key);
-        figures.MarkedProfit = found != marked.end() ? found->second : 0.0;
-        figures.CashIn = account.CashIn;
-        figures.Commission = account.Commission;
-        figures.Balance = figures.PreBalance + figures.CloseProfit + figures.MarkedProfit + figures.CashIn -
-                          figures.Commission;
-        // Every order has expired, so nothing is frozen any more.
-        account.Config.Balance = figures.Balance;
-        account.CloseProfit = 0;
-        account.Commission = 0;
-        account.CashIn = 0;
-        account.FrozenMargin = 0;
-        account.FrozenCommission = 0;
-        account.FrozenCash = 0;
-        account.CurrMargin = 0;
-        std::vector<StatementPosition> positions;
-        for (const auto& [position, holding] : Holdings) {
-            if (std::get<0>(position) == key && holding.Position > 0) {
-                const size_t index = size_t(FindInstrument(std::get<1>(position)));
-                positions.push_back({std::get<1>(position), std::get<2>(position), holding.Position,
-                                     prices[index], holding.UseMargin});
-                account.CurrMargin += holding.UseMargin;
-            }
-        }
-        figures.Margin = account.CurrMargin;
-        figures.Available = figures.Balance - figures.Margin;
-        std::vector<FTD::TradeField> trades;
-        for (const FTD::TradeField& trade : Trades) {
-            if (KeyOf(trade.BrokerID, trade.InvestorID) == key) {
-                trades.push_back(trade);
-            }
-        }
-        std::vector<FTD::ExecOrderField> exercises;
-        for (const ExecOrder& exec : ExecOrders) {
-            if (exec.AccountKey == key) {
-                exercises.push_back(exec.Field);
-            }
-        }
-        Statements[{key, Day}] = WriteStatement(figures, trades, exercises, positions);
+        SettleAccount(key, account, found != marked.end() ? found->second : 0.0, prices);
     }
     RollPositions();
     const std::string settled = Day;
@@ -881,6 +840,54 @@ std::string Exchange::Settle() {
     Trace("settlement of %s done: %zu account(s), next trading day %s", settled.c_str(), Accounts.size(),
           Day.c_str());
     return settled;
+}
+
+// The account's day goes into its statement, and its balance into the next day.
+void Exchange::SettleAccount(const std::string& key, Account& account, double marked,
+                             const std::vector<double>& settlementPrices) {
+    StatementFigures figures;
+    figures.TradingDay = Day;
+    figures.InvestorID = account.Config.UserID;
+    figures.PreBalance = account.Config.Balance;
+    figures.CloseProfit = account.CloseProfit;
+    figures.MarkedProfit = marked;
+    figures.CashIn = account.CashIn;
+    figures.Commission = account.Commission;
+    figures.Balance =
+        figures.PreBalance + figures.CloseProfit + figures.MarkedProfit + figures.CashIn - figures.Commission;
+    // Every order has expired, so nothing is frozen any more.
+    account.Config.Balance = figures.Balance;
+    account.CloseProfit = 0;
+    account.Commission = 0;
+    account.CashIn = 0;
+    account.FrozenMargin = 0;
+    account.FrozenCommission = 0;
+    account.FrozenCash = 0;
+    account.CurrMargin = 0;
+    std::vector<StatementPosition> positions;
+    for (const auto& [position, holding] : Holdings) {
+        if (std::get<0>(position) == key && holding.Position > 0) {
+            const size_t index = size_t(FindInstrument(std::get<1>(position)));
+            positions.push_back({std::get<1>(position), std::get<2>(position), holding.Position,
+                                 settlementPrices[index], holding.UseMargin});
+            account.CurrMargin += holding.UseMargin;
+        }
+    }
+    figures.Margin = account.CurrMargin;
+    figures.Available = figures.Balance - figures.Margin;
+    std::vector<FTD::TradeField> trades;
+    for (const FTD::TradeField& trade : Trades) {
+        if (KeyOf(trade.BrokerID, trade.InvestorID) == key) {
+            trades.push_back(trade);
+        }
+    }
+    std::vector<FTD::ExecOrderField> exercises;
+    for (const ExecOrder& exec : ExecOrders) {
+        if (exec.AccountKey == key) {
+            exercises.push_back(exec.Field);
+        }
+    }
+    Statements[{key, Day}] = WriteStatement(figures, trades, exercises, positions);
 }
 
 // Futures at the settlement price: the difference to their cost is the day's
@@ -1109,7 +1116,10 @@ Exchange::QueryPositions(const OrderOwner& owner, const FTD::QryInvestorPosition
         row.CloseProfit = holding.CloseProfit;
         row.CloseProfitByDate = holding.CloseProfit;
         row.CloseProfitByTrade = holding.CloseProfit;
-        row.PositionProfit = side == LongSide ? value - holding.OpenCost : holding.OpenCost - value;
+        // An option's premium went through the cash: the account never counts its value.
+        row.PositionProfit = listing.IsOption() ? 0.0
+                             : side == LongSide ? value - holding.OpenCost
+                                                : holding.OpenCost - value;
         row.PreSettlementPrice = listing.PreSettlementPrice;
         row.SettlementPrice = last;
         CopyText(row.TradingDay, Day);

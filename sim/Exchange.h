@@ -195,6 +195,8 @@ private:
     void EmitExec(ExecOrder& exec, char result);
     void Exercise(ExecOrder& exec);
     std::map<std::string, double> MarkToMarket(const std::vector<double>& settlementPrices);
+    void SettleAccount(const std::string& key, Account& account, double marked,
+                       const std::vector<double>& settlementPrices);
     void RollPositions();
     void StartNextDay(const std::vector<double>& settlementPrices);
 

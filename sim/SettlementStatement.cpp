@@ -85,7 +85,7 @@ std::string WriteStatement(const StatementFigures& figures, const std::vector<FT
     Append(text, "%s", TradesLabel);
     Append(text, "%s | %s/%s | %s | %s", InstrumentLabel, Buy, Sell, LotsLabel, PriceLabel);
     for (const FTD::TradeField& trade : trades) {
-        Append(text, "%s | %s %s | %d | %.4g", trade.InstrumentID,
+        Append(text, "%s | %s %s | %d | %.10g", trade.InstrumentID,
                trade.Direction == FTD::WireCode::D_Buy ? Buy : Sell, OffsetLabel(trade.OffsetFlag),
                trade.Volume, trade.Price);
     }
@@ -100,7 +100,7 @@ std::string WriteStatement(const StatementFigures& figures, const std::vector<FT
     Append(text, "%s | %s/%s | %s | %s | %s", InstrumentLabel, Long, Short, LotsLabel, SettlementLabel,
            MarginLabel);
     for (const StatementPosition& position : positions) {
-        Append(text, "%s | %s | %d | %.4g | %.2f", position.InstrumentID.c_str(),
+        Append(text, "%s | %s | %d | %.10g | %.2f", position.InstrumentID.c_str(),
                position.Direction == FTD::WireCode::PD_Long ? Long : Short, position.Volume,
                position.SettlementPrice, position.Margin);
     }

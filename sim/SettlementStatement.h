@@ -38,8 +38,8 @@ std::string WriteStatement(const StatementFigures& figures, const std::vector<FT
                            const std::vector<FTD::ExecOrderField>& exercises,
                            const std::vector<StatementPosition>& positions);
 
-// The text in parts of at most `size` bytes, in order, never splitting a GBK
-// two-byte character; no parts for an empty text.
+// The text in parts of at most `size` (at least 2) bytes, in order, never
+// splitting a GBK two-byte character; no parts for an empty text.
 std::vector<std::string> SplitStatement(const std::string& text, size_t size);
 
 } // namespace Sim

@@ -1,5 +1,6 @@
 // A trading day on the simulated front: option premiums, exercises,
 // trading phases and the settlement that rolls into the next day.
+#include "sim/SettlementStatement.h"
 #include "sim/SimClients.h"
 
 #include <algorithm>
@@ -288,4 +289,33 @@ TEST(SimClock, StatusIsPushedOnEveryPhaseChangeAndOrdersWaitForContinuousTrading
     client->WaitForStatus("3", THOST_FTDC_OST_Canceled);
     LogInAgain(*client, "123456");
     EXPECT_GT(std::string(client->Session.TradingDay), day);
+}
+
+// The statement travels in records of 500 bytes: a two-byte GBK character never straddles two.
+TEST(SimStatement, PartsNeverSplitACharacterAndJoinToTheWholeText) {
+    const std::string character = "\xbd\xe1"; // one GBK character
+    const struct {
+        std::string Text;
+        size_t Size;
+        std::vector<size_t> Lengths;
+    } cases[] = {
+        {"", 4, {}},
+        {"abcd", 4, {4}},
+        {"abcde", 4, {4, 1}},
+        {"abc" + character, 4, {3, 2}},            // the character does not fit behind "abc"
+        {"ab" + character + character, 4, {4, 2}}, // it does behind "ab"
+        {character + character + character, 5, {4, 2}},
+        {"a\xbd", 4, {2}}, // a lead byte cut off at the end stays with what came before
+    };
+    for (const auto& item : cases) {
+        const auto parts = Sim::SplitStatement(item.Text, item.Size);
+        std::vector<size_t> lengths;
+        std::string joined;
+        for (const std::string& part : parts) {
+            lengths.push_back(part.size());
+            joined += part;
+        }
+        EXPECT_EQ(lengths, item.Lengths) << item.Text;
+        EXPECT_EQ(joined, item.Text);
+    }
 }
