@@ -7,11 +7,20 @@
 namespace Tesmora {
 namespace Sim {
 
-WallTime Now() {
-    const auto now = std::chrono::system_clock::now();
-    const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
+namespace {
+
+std::tm LocalTime(std::chrono::system_clock::time_point when) {
+    const std::time_t seconds = std::chrono::system_clock::to_time_t(when);
     std::tm local{};
     localtime_r(&seconds, &local);
+    return local;
+}
+
+} // namespace
+
+WallTime Now() {
+    const auto now = std::chrono::system_clock::now();
+    const std::tm local = LocalTime(now);
     char date[16];
     char time[16];
     std::strftime(date, sizeof date, "%Y%m%d", &local);
@@ -25,9 +34,7 @@ WallTime Now() {
 }
 
 int SecondOfDay() {
-    const std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
-    std::tm local{};
-    localtime_r(&now, &local);
+    const std::tm local = LocalTime(std::chrono::system_clock::now());
     return local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec;
 }
 

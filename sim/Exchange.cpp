@@ -106,6 +106,15 @@ double Margin(const InstrumentListing& listing, char direction, double price, in
     return (price * listing.Field.VolumeMultiple * byMoney + byVolume) * volume;
 }
 
+// Whether an order would trade at that price: any price for a market order, else up to its limit.
+bool Reaches(const FTD::OrderField& order, double price) {
+    if (order.OrderPriceType == FTD::WireCode::OPT_AnyPrice) {
+        return true;
+    }
+    return order.Direction == FTD::WireCode::D_Buy ? price <= order.LimitPrice + PriceEpsilon
+                                                   : price >= order.LimitPrice - PriceEpsilon;
+}
+
 enum class Fee { Open, Close, CloseToday };
 
 double Commission(const InstrumentListing& listing, Fee fee, double price, int volume) {
@@ -230,6 +239,12 @@ void Exchange::TakeReference(Account& account, std::string& ref) {
     }
 }
 
+int Exchange::FreeLots(const std::string& accountKey, const std::string& instrumentID, char side,
+                       char date) const {
+    const auto found = Holdings.find(PositionKey{accountKey, instrumentID, side, date});
+    return found != Holdings.end() ? found->second.Position - found->second.Frozen : 0;
+}
+
 void Exchange::HoldBack(const std::string& accountKey, const std::string& instrumentID, char side, char date,
                         int lots) {
     if (lots != 0) {
@@ -315,10 +330,8 @@ Refusal Exchange::InsertOrder(const OrderOwner& owner, FTD::InputOrderField& inp
     int frozenToday = 0;
     if (!open) {
         const char side = buy ? ShortSide : LongSide;
-        const Holding* today = FindHolding(key, instrumentID, side, TodayRow);
-        const Holding* history = FindHolding(key, instrumentID, side, HistoryRow);
-        const int todayFree = today != nullptr ? today->Position - today->Frozen : 0;
-        const int historyFree = history != nullptr ? history->Position - history->Frozen : 0;
+        const int todayFree = FreeLots(key, instrumentID, side, TodayRow);
+        const int historyFree = FreeLots(key, instrumentID, side, HistoryRow);
         switch (input.CombOffsetFlag[0]) {
         case FTD::WireCode::OF_CloseToday:
             frozenToday = volume;
@@ -423,11 +436,7 @@ Refusal Exchange::InsertOrder(const OrderOwner& owner, FTD::InputOrderField& inp
 
 int Exchange::Fillable(const Order& order) const {
     const bool buy = order.Field.Direction == FTD::WireCode::D_Buy;
-    const bool market = order.Field.OrderPriceType == FTD::WireCode::OPT_AnyPrice;
-    const double limit = order.Field.LimitPrice;
-    const auto reaches = [&](double price) {
-        return market || (buy ? price <= limit + PriceEpsilon : price >= limit - PriceEpsilon);
-    };
+    const auto reaches = [&](double price) { return Reaches(order.Field, price); };
     int volume = 0;
     const Book& book = Books[order.Instrument];
     for (const Order* resting : buy ? book.Asks : book.Bids) {
@@ -448,7 +457,6 @@ int Exchange::Fillable(const Order& order) const {
 void Exchange::MatchIncoming(Order& order) {
     FTD::OrderField& f = order.Field;
     const bool buy = f.Direction == FTD::WireCode::D_Buy;
-    const bool market = f.OrderPriceType == FTD::WireCode::OPT_AnyPrice;
     const int needed = f.VolumeCondition == FTD::WireCode::VC_CV   ? f.VolumeTotalOriginal
                        : f.VolumeCondition == FTD::WireCode::VC_MV ? f.MinVolume
                                                                    : 0;
@@ -456,9 +464,7 @@ void Exchange::MatchIncoming(Order& order) {
         Finish(order, FTD::WireCode::OST_Canceled);
         return;
     }
-    const auto reaches = [&](double price) {
-        return market || (buy ? price <= f.LimitPrice + PriceEpsilon : price >= f.LimitPrice - PriceEpsilon);
-    };
+    const auto reaches = [&](double price) { return Reaches(f, price); };
 
     // The opposite side walked best price first, as far as the order reaches:
     // resting orders (price, then time; at an equal price before the simulated
@@ -719,10 +725,8 @@ Refusal Exchange::InsertExecOrder(const OrderOwner& owner, FTD::InputExecOrderFi
         return Refusal::NotTrading;
     }
     const std::string instrumentID = listing.Field.InstrumentID;
-    const Holding* history = FindHolding(key, instrumentID, LongSide, HistoryRow);
-    const Holding* today = FindHolding(key, instrumentID, LongSide, TodayRow);
-    const int historyFree = history != nullptr ? history->Position - history->Frozen : 0;
-    const int todayFree = today != nullptr ? today->Position - today->Frozen : 0;
+    const int historyFree = FreeLots(key, instrumentID, LongSide, HistoryRow);
+    const int todayFree = FreeLots(key, instrumentID, LongSide, TodayRow);
     if (input.Volume > historyFree + todayFree) {
         return Refusal::CloseExceedsPosition;
     }
@@ -813,7 +817,7 @@ void Exchange::Exercise(ExecOrder& exec) {
 
 // ---------------------------------------------------------------- settlement
 
-std::string Exchange::Settle() {
+void Exchange::Settle() {
     std::vector<double> prices;
     for (size_t index = 0; index < Listings.size(); ++index) {
         const double last = Model.Quote(index).LastPrice;
@@ -839,7 +843,6 @@ std::string Exchange::Settle() {
     StartNextDay(prices);
     Trace("settlement of %s done: %zu account(s), next trading day %s", settled.c_str(), Accounts.size(),
           Day.c_str());
-    return settled;
 }
 
 // The account's day goes into its statement, and its balance into the next day.

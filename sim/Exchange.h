@@ -77,8 +77,7 @@ public:
     // strike, futures are marked to market into the balance, a statement is
     // written for every account, today's positions become yesterday's and the
     // next weekday begins with the settlement prices as its pre-settlement.
-    // Returns the day settled.
-    std::string Settle();
+    void Settle();
     // An investor's settlement statement of a day (empty: the latest) and the
     // day it settled; both empty when there is none.
     struct Statement {
@@ -177,6 +176,8 @@ private:
     double Available(const Account& account, const std::string& key) const;
     // The next reference after the investor's highest, when ref is empty; and the highest kept up to date.
     void TakeReference(Account& account, std::string& ref);
+    // The lots of a position row that no working order or exercise holds back.
+    int FreeLots(const std::string& accountKey, const std::string& instrumentID, char side, char date) const;
     // Holds back (lots > 0) or releases (lots < 0) lots of a position row against closing them twice.
     void HoldBack(const std::string& accountKey, const std::string& instrumentID, char side, char date,
                   int lots);

@@ -188,28 +188,27 @@ void FrontHub::Step() {
     });
 }
 
-void FrontHub::OnOrder(const FTD::OrderField& order) {
+// A private-flow return goes to every session of the investor it belongs to.
+template <class Record>
+void FrontHub::PushToInvestor(uint32_t transID, uint16_t fid, const FTD::FieldLayout<Record>& layout,
+                              const Record& record) {
     for (const auto& trader : Traders) {
-        if (trader->IsLoggedInAs(order.BrokerID, order.InvestorID)) {
-            trader->Push(TransId::OrderReturn, Fid::Order, OrderLayout(), order);
+        if (trader->IsLoggedInAs(record.BrokerID, record.InvestorID)) {
+            trader->Push(transID, fid, layout, record);
         }
     }
+}
+
+void FrontHub::OnOrder(const FTD::OrderField& order) {
+    PushToInvestor(TransId::OrderReturn, Fid::Order, OrderLayout(), order);
 }
 
 void FrontHub::OnExecOrder(const FTD::ExecOrderField& execOrder) {
-    for (const auto& trader : Traders) {
-        if (trader->IsLoggedInAs(execOrder.BrokerID, execOrder.InvestorID)) {
-            trader->Push(TransId::ExecOrderReturn, Fid::ExecOrder, ExecOrderLayout(), execOrder);
-        }
-    }
+    PushToInvestor(TransId::ExecOrderReturn, Fid::ExecOrder, ExecOrderLayout(), execOrder);
 }
 
 void FrontHub::OnTrade(const FTD::TradeField& trade) {
-    for (const auto& trader : Traders) {
-        if (trader->IsLoggedInAs(trade.BrokerID, trade.InvestorID)) {
-            trader->Push(TransId::TradeReturn, Fid::Trade, TradeLayout(), trade);
-        }
-    }
+    PushToInvestor(TransId::TradeReturn, Fid::Trade, TradeLayout(), trade);
 }
 
 } // namespace Sim

@@ -5,6 +5,8 @@
 #include "sim/SimConfig.h"
 #include "sim/TradingHours.h"
 
+#include "FTD/FieldLayout.h"
+
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -80,6 +82,9 @@ private:
     int SecondOfDay() const;
     void Step(); // with Mutex held
     void PushStatusToAll(char phase);
+    template <class Record>
+    void PushToInvestor(uint32_t transID, uint16_t fid, const FTD::FieldLayout<Record>& layout,
+                        const Record& record);
 
     std::vector<std::shared_ptr<TradeConnection>> Traders;    // guarded by Mutex
     std::vector<std::shared_ptr<MarketConnection>> Listeners; // guarded by Mutex

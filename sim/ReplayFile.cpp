@@ -1,6 +1,7 @@
 #include "sim/ReplayFile.h"
 
 #include "Utils/FieldText.h"
+#include "sim/MarketModel.h"
 
 #include <cctype>
 #include <cerrno>
@@ -110,20 +111,12 @@ const std::map<std::string, Setter>& Setters() {
         price("ClosePrice", &F::ClosePrice);
         price("SettlementPrice", &F::SettlementPrice);
         volume("Volume", &F::Volume);
-        double F::*const bidPrices[] = {&F::BidPrice1, &F::BidPrice2, &F::BidPrice3, &F::BidPrice4,
-                                        &F::BidPrice5};
-        double F::*const askPrices[] = {&F::AskPrice1, &F::AskPrice2, &F::AskPrice3, &F::AskPrice4,
-                                        &F::AskPrice5};
-        int F::*const bidVolumes[] = {&F::BidVolume1, &F::BidVolume2, &F::BidVolume3, &F::BidVolume4,
-                                      &F::BidVolume5};
-        int F::*const askVolumes[] = {&F::AskVolume1, &F::AskVolume2, &F::AskVolume3, &F::AskVolume4,
-                                      &F::AskVolume5};
-        for (int level = 0; level < 5; ++level) {
+        for (int level = 0; level < MarketModel::Levels; ++level) {
             const std::string n = std::to_string(level + 1);
-            price("BidPrice" + n, bidPrices[level]);
-            price("AskPrice" + n, askPrices[level]);
-            volume("BidVolume" + n, bidVolumes[level]);
-            volume("AskVolume" + n, askVolumes[level]);
+            price("BidPrice" + n, MarketModel::BidPrices[level]);
+            price("AskPrice" + n, MarketModel::AskPrices[level]);
+            volume("BidVolume" + n, MarketModel::BidVolumes[level]);
+            volume("AskVolume" + n, MarketModel::AskVolumes[level]);
         }
         return table;
     }();

@@ -90,6 +90,8 @@ bool TradeConnection::IsLoggedInAs(const char* brokerID, const char* investorID)
 
 void TradeConnection::HandleRequest() {
     std::lock_guard<std::mutex> guard(Hub.Mutex);
+    // Every request meets the phase the clock gives now, not the one of the last tick.
+    Hub.FollowClock();
     for (const Handler& handler : Handlers) {
         if (handler.TransID != RequestTransID) {
             continue;
@@ -222,7 +224,6 @@ void TradeConnection::Login(const char* name) {
     Send(flows);
     Trace("%s broker=%s user=%s -> accepted FrontID=%d SessionID=%d MaxOrderRef=%s", name, brokerID.c_str(),
           userID.c_str(), Owner.FrontID, Owner.SessionID, maxOrderRef.c_str());
-    Hub.FollowClock();
     Hub.PushStatus(*this);
 }
 
@@ -256,7 +257,6 @@ void TradeConnection::QueryInvestor(const char* name) {
 // ---------------------------------------------------------------- orders
 
 void TradeConnection::InsertOrder(const char* name) {
-    Hub.FollowClock();
     auto input = Request(Fid::InputOrder, InputOrderLayout());
     std::string orderSysID;
     const Refusal refusal = Hub.Trading.InsertOrder(Owner, input, orderSysID);
@@ -285,7 +285,6 @@ void TradeConnection::CancelOrder(const char* name) {
 }
 
 void TradeConnection::InsertExecOrder(const char* name) {
-    Hub.FollowClock();
     auto input = Request(Fid::InputExecOrder, InputExecOrderLayout());
     std::string execOrderSysID;
     const Refusal refusal = Hub.Trading.InsertExecOrder(Owner, input, execOrderSysID);

@@ -33,11 +33,6 @@ CThostFtdcDepthMarketDataField QuoteOf(Sim::SimFront& front, const char* instrum
     return quote;
 }
 
-// The front's answer to one request, if it refused it.
-SpiCall AnswerTo(TraderClient& client, const char* callback, int requestID) {
-    return client.Last(callback, requestID);
-}
-
 // Price times volume over an order's fills.
 double Spent(TraderClient& client, const std::string& ref) {
     double amount = 0;
@@ -122,7 +117,7 @@ TEST_F(SimDay, AnExerciseIsAnsweredQueriedAndBecomesTheUnderlyingAtTheStrike) {
     };
     for (const auto& request : refused) {
         const SpiCall answer =
-            AnswerTo(*client, "OnRspExecOrderInsert", client->Exercise(request.Instrument, request.Volume));
+            client->Last("OnRspExecOrderInsert", client->Exercise(request.Instrument, request.Volume));
         EXPECT_EQ(answer.ErrorID, request.ErrorID) << request.Instrument << " " << request.Volume;
     }
     EXPECT_TRUE(client->Spi.Named("OnRtnExecOrder").empty());
@@ -139,7 +134,7 @@ TEST_F(SimDay, AnExerciseIsAnsweredQueriedAndBecomesTheUnderlyingAtTheStrike) {
     EXPECT_STREQ(queried[0].As<CThostFtdcExecOrderField>().ExecOrderSysID, accepted.ExecOrderSysID);
     // The exercised lot is held back: only the other one can still be sold.
     const int tooMany = client->Insert(client->Order(Call, Sell, Close, Quote(Call).BidPrice1, 2));
-    EXPECT_EQ(AnswerTo(*client, "OnRspOrderInsert", tooMany).ErrorID, 30);
+    EXPECT_EQ(client->Last("OnRspOrderInsert", tooMany).ErrorID, 30);
 
     const double settlement = Quote("m2109").LastPrice;
     Front.Settle();
@@ -234,7 +229,7 @@ TEST_F(SimDay, TheDayRollSettlesAndEachAccountStartsTheNextDayFromItsOwnFills) {
     // SHFE: yesterday's lots close by a plain close or close-yesterday, never by close-today.
     const double bid = Quote("rb2105").BidPrice1;
     const int closeToday = first->Insert(first->Order("rb2105", Sell, THOST_FTDC_OF_CloseToday, bid, 1));
-    EXPECT_EQ(AnswerTo(*first, "OnRspOrderInsert", closeToday).ErrorID, 30);
+    EXPECT_EQ(first->Last("OnRspOrderInsert", closeToday).ErrorID, 30);
     first->Insert(first->Order("rb2105", Sell, Close, bid - 10, 1));
     first->Insert(first->Order("rb2105", Sell, THOST_FTDC_OF_CloseYesterday, bid - 10, 1));
     first->WaitForStatus("5", THOST_FTDC_OST_AllTraded);
@@ -264,13 +259,13 @@ TEST(SimClock, StatusIsPushedOnEveryPhaseChangeAndOrdersWaitForContinuousTrading
     front.Tick();
     EXPECT_EQ(QuoteOf(front, "rb2105").Volume, still.Volume) << "the market stands outside trading";
     const int early = client->Insert(client->Order("rb2105", Buy, Open, still.BidPrice1, 1));
-    EXPECT_EQ(AnswerTo(*client, "OnRspOrderInsert", early).ErrorID, 27);
+    EXPECT_EQ(client->Last("OnRspOrderInsert", early).ErrorID, 27);
 
     clock = 8 * 3600 + 57 * 60;
     front.Tick();
     statusesAre(10, THOST_FTDC_IS_BeforeTrading);
     const int before = client->Insert(client->Order("rb2105", Buy, Open, still.BidPrice1, 1));
-    EXPECT_EQ(AnswerTo(*client, "OnRspOrderInsert", before).ErrorID, 27);
+    EXPECT_EQ(client->Last("OnRspOrderInsert", before).ErrorID, 27);
 
     clock = 9 * 3600;
     front.Tick();
