@@ -77,13 +77,8 @@ public:
             if (!isLast) {
                 return;
             }
-            if (IsError(rspInfo)) {
-                Notify(NotifyType::Login, NotifyResult::Failed, {ResponseErrorOf(*rspInfo)});
-                return;
-            }
             // Without the record there are no session identifiers to log in with.
-            if (field == nullptr) {
-                NotifyLocalError(NotifyType::Login, ErrorCode::ErrNullResponce);
+            if (!UsableAnswer(NotifyType::Login, field, rspInfo)) {
                 return;
             }
             FrontID.store(field->FrontID);
@@ -176,6 +171,20 @@ protected:
     }
     ErrorInfo ResponseErrorOf(const CThostFtdcRspInfoField& rspInfo) {
         return ResponseError(rspInfo.ErrorID, ConvertText(FieldText(rspInfo.ErrorMsg).c_str()));
+    }
+    // Whether an answer's record can be used: not when the front answered an
+    // error or sent no record, each notified as a failure of that type.
+    template <class Field>
+    bool UsableAnswer(int type, const Field* field, const CThostFtdcRspInfoField* rspInfo) {
+        if (IsError(rspInfo)) {
+            Notify(type, NotifyResult::Failed, {ResponseErrorOf(*rspInfo)});
+            return false;
+        }
+        if (field == nullptr) {
+            NotifyLocalError(type, ErrorCode::ErrNullResponce);
+            return false;
+        }
+        return true;
     }
 
     // ---- Open and Close (host thread).

@@ -22,6 +22,13 @@ namespace TradeApi {
 // The trade adapter: ITrade over the CTP trader API. Operations run on the
 // caller's thread (the host's, or a proxy network thread); answers, returns and
 // the query chains run on the CTP callback thread.
+//
+// One object, defined by concern: CTPTrade.cpp (life: Open, Close, teardown),
+// CTPTradeLogin.cpp (the login chain), CTPTradeQueries.cpp (the list and
+// account queries, the pacer and their deliveries), CTPTradeInstrumentChain.cpp
+// (instruments and their rates), CTPTradeOrders.cpp (order entry, cancels and
+// their refusals), CTPTradeReturns.cpp (the front's pushes) and
+// CTPTradeProxy.cpp (the proxy service's entry points).
 class CTPTrade : public FTD::IProxiedTrade,
                  public CTPCommon<CThostFtdcTraderApi, CThostFtdcTraderSpi, TradeListener> {
 public:
@@ -131,6 +138,13 @@ private:
                    const std::string& message);
     void FailQuery(FTD::QueryKind kind, const std::string& instrumentID,
                    const CThostFtdcRspInfoField& rspInfo);
+    // A follow-up of the kind's chain could not go out: its askers get the error.
+    void FailFollowUp(FTD::QueryKind kind, const std::string& instrumentID, int result);
+    // A part of a list answer: a front error fails the kind, a row joins the
+    // list under QueryMutex. Whether the answer goes on.
+    template <typename Field, typename Record, typename Convert>
+    bool GatherRow(FTD::QueryKind kind, const Field* field, const CThostFtdcRspInfoField* rspInfo,
+                   std::vector<Record>& list, Convert convert);
     // Close: every waiting demand is answered with an error.
     void DropQueryDemands();
     // OrderAction's checks and request; the entries of the refusal it notified,
@@ -155,6 +169,9 @@ private:
     void DeliverPositions();
     void DeliverInstruments();
     void DeliverAccount(const Account& account);
+    // The front's answer to an order request, which only a refusal gets: its
+    // error notified; whether it has a record to deliver.
+    bool RefusalAnswered(const void* field, const CThostFtdcRspInfoField* rspInfo);
     // The front refused an order request; rspInfo carries its number, if any.
     void DeliverRefusal(const Order& order, const CThostFtdcRspInfoField* rspInfo);
     void DeliverOrderReturn(const Order& order);

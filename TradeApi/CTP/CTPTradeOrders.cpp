@@ -1,0 +1,167 @@
+// Order entry and cancels: the checks, the requests and the front's refusals of them.
+#include "TradeApi/CTP/CTPTrade.h"
+
+#include "FTD/OrderRequestFields.h"
+#include "TradeApi/CTP/CTPConversions.h"
+
+namespace Tesmora {
+namespace TradeApi {
+
+// ---------------------------------------------------------------- orders
+
+void CTPTrade::OrderAction(Order& order) {
+    AtBoundary("CTPTrade::OrderAction", [&] { RunOrderAction(order, nullptr); });
+}
+
+std::vector<ErrorInfo> CTPTrade::RunOrderAction(Order& order, const BeforeSending& beforeSending) {
+    if (!IsOpenedState()) {
+        return RefuseOrderAction({LocalError(ErrorCode::ErrNotOpened)});
+    }
+    if (order.OrderType != 0) {
+        return RefuseOrderAction({LocalError(ErrorCode::ErrOrderType)});
+    }
+    switch (order.ActionType) {
+    case ActionType::Insert:
+        return InsertOrder(order, beforeSending);
+    case ActionType::Modify:
+    case ActionType::Cancel:
+        return ActOnOrder(order, beforeSending);
+    default:
+        return RefuseOrderAction({LocalError(ErrorCode::ErrActionType)});
+    }
+}
+
+std::vector<ErrorInfo> CTPTrade::RefuseOrderAction(std::vector<ErrorInfo> errors) {
+    Notify(NotifyType::OrderAction, NotifyResult::Failed, errors);
+    return errors;
+}
+
+std::vector<ErrorInfo> CTPTrade::InsertOrder(Order& order, const BeforeSending& beforeSending) {
+    std::vector<ErrorInfo> errors;
+    if (order.InstrumentID.empty()) {
+        errors.push_back(LocalError(ErrorCode::ErrInstrumentID));
+    }
+    if (UnsetDouble(order.Price)) {
+        errors.push_back(LocalError(ErrorCode::ErrPrice));
+    }
+    if (order.Volume == UnsetInt64) {
+        errors.push_back(LocalError(ErrorCode::ErrVolume));
+    }
+    if (!errors.empty()) {
+        return RefuseOrderAction(std::move(errors));
+    }
+    // One fetch-add: concurrent callers never share a reference.
+    order.OrderRef = std::to_string(TakeNext(MaxOrderRef));
+    order.FrontID = FrontID.load();
+    order.SessionID = SessionID.load();
+    order.NoTradedVolume = order.Volume;
+
+    const Credentials credentials = GetCredentials();
+    CThostFtdcInputOrderField request{};
+    FTD::FillInputOrder(request, order, order.OrderRef);
+    CopyText(request.BrokerID, credentials.BrokerID);
+    CopyText(request.InvestorID, credentials.UserID);
+    if (beforeSending) {
+        beforeSending(order);
+    }
+    const int result =
+        CallApi([&](CThostFtdcTraderApi& api) { return api.ReqOrderInsert(&request, NextRequestID()); });
+    if (result != 0) {
+        return RefuseOrderAction({RefusedRequestError(result)});
+    }
+    Listener.Call([&](TradeListener& listener) { listener.OnOrderUpdate(order); });
+    return {};
+}
+
+std::vector<ErrorInfo> CTPTrade::ActOnOrder(const Order& order, const BeforeSending& beforeSending) {
+    std::vector<ErrorInfo> errors;
+    if (order.InstrumentID.empty()) {
+        errors.push_back(LocalError(ErrorCode::ErrInstrumentID));
+    }
+    if (order.OrderRef.empty()) {
+        errors.push_back(LocalError(ErrorCode::ErrOrderRef));
+    }
+    if (order.OrderID.empty()) {
+        errors.push_back(LocalError(ErrorCode::ErrOrderID));
+    }
+    if (UnsetDouble(order.Price)) {
+        errors.push_back(LocalError(ErrorCode::ErrPrice));
+    }
+    if (order.FrontID == UnsetInt64) {
+        errors.push_back(LocalError(ErrorCode::ErrFrontID));
+    }
+    if (order.SessionID == UnsetInt64) {
+        errors.push_back(LocalError(ErrorCode::ErrSessionID));
+    }
+    if (!errors.empty()) {
+        return RefuseOrderAction(std::move(errors));
+    }
+    const Credentials credentials = GetCredentials();
+    CThostFtdcInputOrderActionField request{};
+    CopyText(request.BrokerID, credentials.BrokerID);
+    CopyText(request.InvestorID, credentials.UserID);
+    FTD::FillOrderAction(request, order, order.OrderRef);
+    if (beforeSending) {
+        beforeSending(order);
+    }
+    const int result =
+        CallApi([&](CThostFtdcTraderApi& api) { return api.ReqOrderAction(&request, NextRequestID()); });
+    if (result != 0) {
+        return RefuseOrderAction({RefusedRequestError(result)});
+    }
+    return {};
+}
+
+void CTPTrade::OnRspOrderInsert(CThostFtdcInputOrderField* field, CThostFtdcRspInfoField* rspInfo, int,
+                                bool isLast) {
+    AtBoundary("OnRspOrderInsert", [&] {
+        if (isLast && RefusalAnswered(field, rspInfo)) {
+            DeliverRefusal(ConvertInputOrder(*field, rspInfo, FrontID.load(), SessionID.load(), IsUtf8()),
+                           rspInfo);
+        }
+    });
+}
+
+void CTPTrade::OnRspOrderAction(CThostFtdcInputOrderActionField* field, CThostFtdcRspInfoField* rspInfo, int,
+                                bool isLast) {
+    AtBoundary("OnRspOrderAction", [&] {
+        if (isLast && RefusalAnswered(field, rspInfo)) {
+            DeliverRefusal(ConvertInputOrderAction(*field, rspInfo, IsUtf8()), rspInfo);
+        }
+    });
+}
+
+void CTPTrade::OnRspExecOrderInsert(CThostFtdcInputExecOrderField* field, CThostFtdcRspInfoField* rspInfo,
+                                    int, bool isLast) {
+    AtBoundary("OnRspExecOrderInsert", [&] {
+        if (!isLast || !UsableAnswer(NotifyType::OrderAction, field, rspInfo)) {
+            return;
+        }
+        Notify(NotifyType::OrderAction, NotifyResult::Failed);
+        Listener.Call([&](TradeListener& listener) {
+            listener.OnOrderUpdate(ConvertInputExecOrder(*field, rspInfo, IsUtf8()));
+        });
+    });
+}
+
+// An error is notified even when the answer has no record to deliver.
+bool CTPTrade::RefusalAnswered(const void* field, const CThostFtdcRspInfoField* rspInfo) {
+    if (IsError(rspInfo)) {
+        Notify(NotifyType::OrderAction, NotifyResult::Failed, {ResponseErrorOf(*rspInfo)});
+    }
+    if (field == nullptr) {
+        NotifyLocalError(NotifyType::OrderAction, ErrorCode::ErrNullResponce);
+        return false;
+    }
+    return true;
+}
+
+void CTPTrade::DeliverRefusal(const Order& order, const CThostFtdcRspInfoField* rspInfo) {
+    Listener.Call([&](TradeListener& listener) { listener.OnOrderUpdate(order); });
+    if (ProxyServer) {
+        ProxyServer->OnOrderAction(order, IsError(rspInfo) ? rspInfo->ErrorID : 0);
+    }
+}
+
+} // namespace TradeApi
+} // namespace Tesmora
