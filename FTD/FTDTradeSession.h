@@ -2,10 +2,10 @@
 
 #include "FTD/FTDProxySession.h"
 #include "FTD/IProxiedTrade.h"
+#include "FTD/OrderIdentityMap.h"
 #include "Utils/SlimLock.h"
 
 #include <cstdint>
-#include <deque>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -25,6 +25,12 @@ struct InputOrderActionField;
 // Threads: the parser callbacks run on the connection's worker thread; the
 // answer and push steps run on the adapter's callback thread while the proxy
 // server holds its list lock. Lock keeps the two apart (list lock first).
+//
+// Defined by concern: FTDTradeSession.cpp (the dialogue's dispatch and the
+// answers the session gives by itself), FTDTradeSessionOrders.cpp (orders and
+// cancels), FTDTradeSessionQueries.cpp (queries and their answers) and
+// FTDTradeSessionPushes.cpp (the pushes); OrderIdentityMap holds which orders
+// the client knows, and under which reference.
 class FTDTradeSession : public FTDProxySession {
 public:
     FTDTradeSession(IProxiedTrade* trade, NetApi::ISession* netSession);
@@ -58,23 +64,11 @@ public:
     static constexpr uint32_t QueryKey = 4;
 
     // Bounds of what one client can make the session hold.
-    static constexpr size_t MaxOrderRefs = 16384;
+    static constexpr size_t MaxOrderRefs = OrderIdentityMap::MaxEntries;
     static constexpr size_t MaxPendingActions = 1024;
     static constexpr size_t MaxPendingExecOrders = 4096;
 
 private:
-    // An order of this client (inserted through this session), under the
-    // adapter's reference, or one it saw in an order query answer, under
-    // OrderKey of its front, session and reference.
-    struct OrderRefEntry {
-        std::string OrderRef; // the adapter's
-        std::string ClientOrderRef;
-        uint32_t RequestID = 0;
-        bool Own = false;
-        uint64_t Sequence = 0; // order of remembering
-        int64_t FrontID = 0;
-        int64_t SessionID = 0;
-    };
     // A cancel or modify request of this client that went to the front.
     struct PendingAction {
         uint32_t RequestID = 0;
@@ -110,19 +104,6 @@ private:
     void RefuseAction(const InputOrderActionField& field, uint32_t reqID, int errorID,
                       const std::string& message);
 
-    // Resolves the client's reference of a cancel to the adapter's: its own
-    // orders first (the latest), then the orders it saw, which must match one
-    // order only. The entry, or null; ambiguous is set when several orders of
-    // others match.
-    const OrderRefEntry* ResolveOrderRef(const std::string& clientRef, int64_t frontID, int64_t sessionID,
-                                         bool& ambiguous) const;
-    void RememberOrder(OrderRefEntry entry);
-    static std::string OrderKey(int64_t frontID, int64_t sessionID, const std::string& orderRef);
-    static std::string OrderKey(const TradeApi::Order& order);
-    static std::string EntryKey(const OrderRefEntry& entry);
-    // The entry of an order this session inserted or saw, or null.
-    const OrderRefEntry* FindOrder(const TradeApi::Order& order) const;
-
     // Five records to a package, counters from the query key; one empty
     // package when there are none.
     template <class Record>
@@ -130,8 +111,8 @@ private:
                        const std::vector<Record>& records);
     uint32_t TakeCounter(uint32_t key);
     void SetCounter(uint32_t key, int32_t value);
-    // The reference the client knows for an order.
-    std::string ClientOrderRef(const TradeApi::Order& order) const;
+    // A package of the series with the next counter of counterKey's series.
+    FTDPackage NewPackage(uint16_t series, uint32_t transID, uint32_t reqID, uint32_t counterKey);
 
     // Not owned: the proxy's adapter, which outlives its proxy server.
     IProxiedTrade* const Trade;
@@ -141,9 +122,7 @@ private:
 
     // Everything below is guarded by Lock.
     Utils::SlimLock Lock;
-    std::unordered_map<std::string, OrderRefEntry> OrderRefs;
-    std::deque<std::string> OrderRefsInOrder; // keys of OrderRefs, oldest first
-    uint64_t NextSequence = 0;
+    OrderIdentityMap Identities;
     std::unordered_map<std::string, PendingAction> PendingActions; // by the adapter's reference
     std::vector<TradeApi::Order> PendingExecOrders;
     std::vector<TradeApi::Instrument> Instruments;

@@ -1,0 +1,259 @@
+// A downstream client's queries: handed to the adapter, and answered in batches when the adapter delivers.
+#include "FTD/FTDTradeSession.h"
+
+#include "FTD/CTPFields.h"
+#include "FTD/ProxyRecords.h"
+#include "FTD/TransIds.h"
+#include "Utils/FieldText.h"
+#include <algorithm>
+
+namespace Tesmora {
+namespace FTD {
+
+using Utils::FieldText;
+using Utils::SlimLockGuard;
+
+namespace {
+
+constexpr size_t BatchSize = 5;
+
+} // namespace
+
+void FTDTradeSession::Query(uint16_t fid, const char* data, size_t length) {
+    TradeApi::QueryParams params;
+    Pending pending;
+    QueryKind kind;
+    uint32_t answerID;
+    switch (fid) {
+    case Fid::QryOrder: {
+        const auto field = QryOrderLayout().Decode(data, length);
+        params.ExchangeID = FieldText(field.ExchangeID);
+        params.InstrumentID = FieldText(field.InstrumentID);
+        pending = QryOrder;
+        kind = QueryKind::Order;
+        answerID = TransId::QryOrderAnswer;
+        break;
+    }
+    case Fid::QryTrade: {
+        const auto field = QryTradeLayout().Decode(data, length);
+        params.ExchangeID = FieldText(field.ExchangeID);
+        params.InstrumentID = FieldText(field.InstrumentID);
+        pending = QryTrade;
+        kind = QueryKind::Trade;
+        answerID = TransId::QryTradeAnswer;
+        break;
+    }
+    case Fid::QryInvestorPosition: {
+        const auto field = QryInvestorPositionLayout().Decode(data, length);
+        params.InstrumentID = FieldText(field.InstrumentID);
+        pending = QryInvestorPosition;
+        kind = QueryKind::Position;
+        answerID = TransId::QryPositionAnswer;
+        break;
+    }
+    case Fid::QryTradingAccount:
+        pending = QryTradingAccount;
+        kind = QueryKind::Account;
+        answerID = TransId::QryAccountAnswer;
+        break;
+    case Fid::QryInstrument: {
+        const auto field = QryInstrumentLayout().Decode(data, length);
+        params.InstrumentID = FieldText(field.InstrumentID);
+        params.ExchangeID = FieldText(field.ExchangeID);
+        params.ExchangeInstID = FieldText(field.ExchangeInstID);
+        params.ProductID = FieldText(field.ProductID);
+        pending = QryInstrument;
+        kind = QueryKind::Instrument;
+        answerID = TransId::QryInstrumentAnswer;
+        PendingInstrumentID = params.InstrumentID;
+        break;
+    }
+    default:
+        return;
+    }
+    PendingRequests[pending] = CurrentReqID;
+    if (!Trade->ProxyQuery(kind, params)) {
+        SendQueryError(pending, answerID, LocalRefusalErrorID, "ErrNotOpened");
+    }
+}
+
+void FTDTradeSession::SendQueryError(Pending pending, uint32_t transID, int errorID,
+                                     const std::string& message) {
+    if (!PendingRequests[pending]) {
+        return;
+    }
+    RspInfoField info{};
+    info.ErrorID = errorID != 0 ? errorID : LocalRefusalErrorID;
+    Utils::CopyText(info.ErrorMsg, message);
+    FTDPackage package = NewPackage(Series::Query, transID, *PendingRequests[pending], QueryKey);
+    package.AddRecord(Fid::RspInfo, RspInfoLayout(), info);
+    Transmit(package);
+    PendingRequests[pending].reset();
+}
+
+void FTDTradeSession::AnswerQueryError(QueryKind kind, const std::string& instrumentID, int errorID,
+                                       const std::string& message) {
+    SlimLockGuard guard(Lock);
+    switch (kind) {
+    case QueryKind::Order:
+        SendQueryError(QryOrder, TransId::QryOrderAnswer, errorID, message);
+        break;
+    case QueryKind::Trade:
+        SendQueryError(QryTrade, TransId::QryTradeAnswer, errorID, message);
+        break;
+    case QueryKind::Position:
+        SendQueryError(QryInvestorPosition, TransId::QryPositionAnswer, errorID, message);
+        break;
+    case QueryKind::Account:
+        SendQueryError(QryTradingAccount, TransId::QryAccountAnswer, errorID, message);
+        break;
+    case QueryKind::Instrument:
+        // Every instrument query ends when the adapter closes (no instrument named).
+        if (instrumentID.empty() || instrumentID == PendingInstrumentID) {
+            SendQueryError(QryInstrument, TransId::QryInstrumentAnswer, errorID, message);
+        }
+        break;
+    }
+}
+
+template <class Record>
+void FTDTradeSession::SendInBatches(uint32_t transID, uint32_t reqID, uint16_t fid,
+                                    const FieldLayout<Record>& layout, const std::vector<Record>& records) {
+    size_t next = 0;
+    do {
+        FTDPackage package = NewPackage(Series::Query, transID, reqID, QueryKey);
+        const size_t end = std::min(records.size(), next + BatchSize);
+        for (; next < end; ++next) {
+            package.AddRecord(fid, layout, records[next]);
+        }
+        Transmit(package, next == records.size());
+    } while (next < records.size());
+}
+
+void FTDTradeSession::AnswerMarginRates() {
+    std::vector<InstrumentMarginRateField> rates;
+    rates.reserve(Instruments.size());
+    for (const auto& instrument : Instruments) {
+        rates.push_back(MarginRateFieldFrom(instrument));
+    }
+    SendInBatches(TransId::QryMarginRateAnswer, CurrentReqID, Fid::InstrumentMarginRate,
+                  InstrumentMarginRateLayout(), rates);
+}
+
+void FTDTradeSession::AnswerCommissionRates() {
+    std::vector<InstrumentCommissionRateField> rates;
+    rates.reserve(Instruments.size());
+    for (const auto& instrument : Instruments) {
+        rates.push_back(CommissionRateFieldFrom(instrument));
+    }
+    SendInBatches(TransId::QryCommissionRateAnswer, CurrentReqID, Fid::InstrumentCommissionRate,
+                  InstrumentCommissionRateLayout(), rates);
+}
+
+void FTDTradeSession::SendExecOrders() {
+    if (!PendingRequests[QryExecOrder]) {
+        return;
+    }
+    std::vector<ExecOrderField> fields;
+    fields.reserve(PendingExecOrders.size());
+    for (const auto& order : PendingExecOrders) {
+        fields.push_back(ExecOrderFieldFrom(order, Identities.ClientOrderRef(order)));
+    }
+    PendingExecOrders.clear();
+    SendInBatches(TransId::QryExecOrderAnswer, *PendingRequests[QryExecOrder], Fid::ExecOrder,
+                  ExecOrderLayout(), fields);
+    PendingRequests[QryExecOrder].reset();
+}
+
+// ---------------------------------------------------------------- answers and pushes
+
+void FTDTradeSession::AnswerOrders(const std::vector<TradeApi::Order>& orders) {
+    SlimLockGuard guard(Lock);
+    if (!PendingRequests[QryOrder]) {
+        return;
+    }
+    std::vector<OrderField> fields;
+    for (const auto& order : orders) {
+        if (Identities.Find(order) == nullptr) {
+            OrderIdentityMap::Entry entry;
+            entry.OrderRef = order.OrderRef;
+            entry.ClientOrderRef = order.OrderRef;
+            entry.FrontID = order.FrontID;
+            entry.SessionID = order.SessionID;
+            Identities.Remember(std::move(entry));
+        }
+        if (order.OrderKind == TradeApi::OrderKind::Exercise) {
+            // Held until the client asks; the newest are kept.
+            if (PendingExecOrders.size() >= MaxPendingExecOrders) {
+                PendingExecOrders.erase(PendingExecOrders.begin());
+            }
+            PendingExecOrders.push_back(order);
+        } else {
+            fields.push_back(OrderFieldFrom(order, Identities.ClientOrderRef(order)));
+        }
+    }
+    SendInBatches(TransId::QryOrderAnswer, *PendingRequests[QryOrder], Fid::Order, OrderLayout(), fields);
+    PendingRequests[QryOrder].reset();
+    SendExecOrders();
+}
+
+void FTDTradeSession::AnswerTrades(const std::vector<TradeApi::TradeOrder>& trades) {
+    SlimLockGuard guard(Lock);
+    if (!PendingRequests[QryTrade]) {
+        return;
+    }
+    std::vector<TradeField> fields;
+    fields.reserve(trades.size());
+    for (const auto& trade : trades) {
+        fields.push_back(TradeFieldFrom(trade));
+    }
+    SendInBatches(TransId::QryTradeAnswer, *PendingRequests[QryTrade], Fid::Trade, TradeLayout(), fields);
+    PendingRequests[QryTrade].reset();
+}
+
+void FTDTradeSession::AnswerPositions(const std::vector<TradeApi::Position>& positions) {
+    SlimLockGuard guard(Lock);
+    if (!PendingRequests[QryInvestorPosition]) {
+        return;
+    }
+    std::vector<InvestorPositionField> fields;
+    fields.reserve(positions.size());
+    for (const auto& position : positions) {
+        fields.push_back(PositionFieldFrom(position));
+    }
+    SendInBatches(TransId::QryPositionAnswer, *PendingRequests[QryInvestorPosition], Fid::InvestorPosition,
+                  InvestorPositionLayout(), fields);
+    PendingRequests[QryInvestorPosition].reset();
+}
+
+void FTDTradeSession::AnswerInstruments(const std::vector<TradeApi::Instrument>& instruments,
+                                        const std::string& instrumentID) {
+    SlimLockGuard guard(Lock);
+    if (!PendingRequests[QryInstrument] || instrumentID != PendingInstrumentID) {
+        return;
+    }
+    Instruments = instruments;
+    std::vector<InstrumentField> fields;
+    fields.reserve(instruments.size());
+    for (const auto& instrument : instruments) {
+        fields.push_back(InstrumentFieldFrom(instrument));
+    }
+    SendInBatches(TransId::QryInstrumentAnswer, *PendingRequests[QryInstrument], Fid::Instrument,
+                  InstrumentLayout(), fields);
+    PendingRequests[QryInstrument].reset();
+}
+
+void FTDTradeSession::AnswerAccount(const TradeApi::Account& account) {
+    SlimLockGuard guard(Lock);
+    if (!PendingRequests[QryTradingAccount]) {
+        return;
+    }
+    FTDPackage package =
+        NewPackage(Series::Query, TransId::QryAccountAnswer, *PendingRequests[QryTradingAccount], QueryKey);
+    package.AddRecord(Fid::TradingAccount, TradingAccountLayout(), AccountFieldFrom(account));
+    Transmit(package);
+    PendingRequests[QryTradingAccount].reset();
+}
+
+} // namespace FTD
+} // namespace Tesmora
