@@ -2,6 +2,7 @@
 
 #include "FTD/WireCodes.h"
 #include "Utils/FieldText.h"
+#include "sim/ExchangeRules.h"
 #include "sim/SettlementStatement.h"
 #include "sim/Trace.h"
 
@@ -16,51 +17,6 @@ using Utils::CopyText;
 using Utils::FieldText;
 
 namespace {
-
-constexpr double PriceEpsilon = 1e-7;
-constexpr char LongSide = FTD::WireCode::PD_Long;
-constexpr char ShortSide = FTD::WireCode::PD_Short;
-constexpr char TodayRow = FTD::WireCode::PSD_Today;
-constexpr char HistoryRow = FTD::WireCode::PSD_History;
-
-// The status messages of order returns, GBK as fronts send them.
-struct StatusText {
-    char Status;
-    const char* Message;
-};
-const StatusText StatusTexts[] = {
-    {FTD::WireCode::OST_AllTraded, "\xc8\xab\xb2\xbf\xb3\xc9\xbd\xbb"}, // all traded
-    // part traded, queueing
-    {FTD::WireCode::OST_PartTradedQueueing,
-     "\xb2\xbf\xb7\xd6\xb3\xc9\xbd\xbb\xbb\xb9\xd4\xda\xb6\xd3\xc1\xd0\xd6\xd0"},
-    // part traded, not queueing
-    {FTD::WireCode::OST_PartTradedNotQueueing,
-     "\xb2\xbf\xb7\xd6\xb3\xc9\xbd\xbb\xb2\xbb\xd4\xda\xb6\xd3\xc1\xd0\xd6\xd0"},
-    // no trade, queueing
-    {FTD::WireCode::OST_NoTradeQueueing, "\xce\xb4\xb3\xc9\xbd\xbb\xbb\xb9\xd4\xda\xb6\xd3\xc1\xd0\xd6\xd0"},
-    {FTD::WireCode::OST_Canceled, "\xd2\xd1\xb3\xb7\xb5\xa5"}, // canceled
-};
-
-// Exercise-order status messages, GBK.
-constexpr const char* NotExecutedText = "\xce\xb4\xd6\xb4\xd0\xd0";      // not executed
-constexpr const char* ExecutedText = "\xd6\xb4\xd0\xd0\xb3\xc9\xb9\xa6"; // executed
-
-const char* StatusMessage(char status) {
-    for (const StatusText& text : StatusTexts) {
-        if (text.Status == status) {
-            return text.Message;
-        }
-    }
-    return "";
-}
-
-bool IsFinished(char status) {
-    return status == FTD::WireCode::OST_AllTraded || status == FTD::WireCode::OST_Canceled;
-}
-
-bool Matches(const std::string& filter, const char* value) {
-    return filter.empty() || filter == value;
-}
 
 // Order references are compared by number when they are numbers, as clients count them.
 bool NumericRef(const std::string& ref, long long& value) {
@@ -81,13 +37,6 @@ std::string RefKey(int frontID, int sessionID, const std::string& ref) {
     return std::to_string(frontID) + ":" + std::to_string(sessionID) + ":" + ref;
 }
 
-std::string Trimmed(const std::string& text) {
-    const size_t first = text.find_first_not_of(' ');
-    if (first == std::string::npos) {
-        return std::string();
-    }
-    return text.substr(first, text.find_last_not_of(' ') - first + 1);
-}
 
 // Exchanges where a plain close takes yesterday's position only.
 bool SplitsCloseToday(const char* exchangeID) {
@@ -106,14 +55,6 @@ double Margin(const InstrumentListing& listing, char direction, double price, in
     return (price * listing.Field.VolumeMultiple * byMoney + byVolume) * volume;
 }
 
-// Whether an order would trade at that price: any price for a market order, else up to its limit.
-bool Reaches(const FTD::OrderField& order, double price) {
-    if (order.OrderPriceType == FTD::WireCode::OPT_AnyPrice) {
-        return true;
-    }
-    return order.Direction == FTD::WireCode::D_Buy ? price <= order.LimitPrice + PriceEpsilon
-                                                   : price >= order.LimitPrice - PriceEpsilon;
-}
 
 enum class Fee { Open, Close, CloseToday };
 
@@ -154,9 +95,6 @@ Exchange::Exchange(const SimConfig& config, ExchangeListener& listener)
     }
 }
 
-std::string Exchange::KeyOf(const std::string& brokerID, const std::string& userID) {
-    return brokerID + '\n' + userID;
-}
 
 Exchange::Account* Exchange::FindAccount(const std::string& key) {
     const auto found = Accounts.find(key);
@@ -168,14 +106,6 @@ const Exchange::Account* Exchange::FindAccount(const std::string& key) const {
     return found != Accounts.end() ? &found->second : nullptr;
 }
 
-int Exchange::FindInstrument(const std::string& instrumentID) const {
-    for (size_t i = 0; i < Listings.size(); ++i) {
-        if (instrumentID == Listings[i].Field.InstrumentID) {
-            return int(i);
-        }
-    }
-    return -1;
-}
 
 Exchange::Holding* Exchange::FindHolding(const std::string& accountKey, const std::string& instrumentID,
                                          char direction, char date) {
@@ -208,7 +138,7 @@ double Exchange::PositionProfit(const std::string& accountKey) const {
         if (std::get<0>(entry.first) != accountKey || holding.Position == 0) {
             continue;
         }
-        const int index = FindInstrument(std::get<1>(entry.first));
+        const int index = FindInstrument(Listings, std::get<1>(entry.first));
         if (Listings[size_t(index)].IsOption()) {
             continue; // its premium went through the cash
         }
@@ -308,7 +238,7 @@ Refusal Exchange::InsertOrder(const OrderOwner& owner, FTD::InputOrderField& inp
     if (ByRef.count(refKey) != 0) {
         return Refusal::DuplicateOrderRef;
     }
-    const int index = FindInstrument(FieldText(input.InstrumentID));
+    const int index = FindInstrument(Listings, FieldText(input.InstrumentID));
     if (index < 0) {
         return Refusal::UnknownInstrument;
     }
@@ -712,13 +642,13 @@ Refusal Exchange::InsertExecOrder(const OrderOwner& owner, FTD::InputExecOrderFi
     std::string ref = FieldText(input.ExecOrderRef);
     TakeReference(*account, ref);
     CopyText(input.ExecOrderRef, ref);
-    const int index = FindInstrument(FieldText(input.InstrumentID));
+    const int index = FindInstrument(Listings, FieldText(input.InstrumentID));
     if (index < 0) {
         return Refusal::UnknownInstrument;
     }
     const InstrumentListing& listing = Listings[size_t(index)];
     if (!listing.IsOption() || input.ActionType != FTD::WireCode::ACTP_Exec || input.Volume <= 0 ||
-        FindInstrument(listing.Field.UnderlyingInstrID) < 0) {
+        FindInstrument(Listings, listing.Field.UnderlyingInstrID) < 0) {
         return Refusal::BadField;
     }
     if (CurrentPhase != FTD::WireCode::IS_Continous) {
@@ -778,7 +708,7 @@ Refusal Exchange::InsertExecOrder(const OrderOwner& owner, FTD::InputExecOrderFi
 
 void Exchange::EmitExec(ExecOrder& exec, char result) {
     exec.Field.ExecResult = result;
-    CopyText(exec.Field.StatusMsg, result == FTD::WireCode::OER_OK ? ExecutedText : NotExecutedText);
+    CopyText(exec.Field.StatusMsg, ExecStatusMessage(result));
     Listener.OnExecOrder(exec.Field);
 }
 
@@ -802,7 +732,7 @@ void Exchange::Exercise(ExecOrder& exec) {
     exec.FrozenYd = 0;
     exec.FrozenToday = 0;
 
-    const size_t underlying = size_t(FindInstrument(option.Field.UnderlyingInstrID));
+    const size_t underlying = size_t(FindInstrument(Listings, option.Field.UnderlyingInstrID));
     const InstrumentListing& future = Listings[underlying];
     const int lots = exec.Field.Volume * std::max(1, int(option.Field.UnderlyingMultiple));
     const char side = option.Field.OptionsType == FTD::WireCode::CP_PutOptions ? ShortSide : LongSide;
@@ -870,7 +800,7 @@ void Exchange::SettleAccount(const std::string& key, Account& account, double ma
     std::vector<StatementPosition> positions;
     for (const auto& [position, holding] : Holdings) {
         if (std::get<0>(position) == key && holding.Position > 0) {
-            const size_t index = size_t(FindInstrument(std::get<1>(position)));
+            const size_t index = size_t(FindInstrument(Listings, std::get<1>(position)));
             positions.push_back({std::get<1>(position), std::get<2>(position), holding.Position,
                                  settlementPrices[index], holding.UseMargin});
             account.CurrMargin += holding.UseMargin;
@@ -899,7 +829,7 @@ void Exchange::SettleAccount(const std::string& key, Account& account, double ma
 std::map<std::string, double> Exchange::MarkToMarket(const std::vector<double>& settlementPrices) {
     std::map<std::string, double> marked;
     for (auto& [position, holding] : Holdings) {
-        const size_t index = size_t(FindInstrument(std::get<1>(position)));
+        const size_t index = size_t(FindInstrument(Listings, std::get<1>(position)));
         const InstrumentListing& listing = Listings[index];
         const char side = std::get<2>(position);
         const double price = settlementPrices[index];
@@ -1019,7 +949,7 @@ void Exchange::FillRestingOrders(size_t index) {
 }
 
 const FTD::DepthMarketDataField* Exchange::FindQuote(const std::string& instrumentID) const {
-    const int index = FindInstrument(instrumentID);
+    const int index = FindInstrument(Listings, instrumentID);
     return index >= 0 ? &Model.Quote(size_t(index)) : nullptr;
 }
 
@@ -1083,7 +1013,7 @@ Exchange::QueryPositions(const OrderOwner& owner, const FTD::QryInvestorPosition
         if (std::get<0>(entry.first) != key) {
             continue;
         }
-        const size_t index = size_t(FindInstrument(std::get<1>(entry.first)));
+        const size_t index = size_t(FindInstrument(Listings, std::get<1>(entry.first)));
         const InstrumentListing& listing = Listings[index];
         if (!Matches(instrumentID, listing.Field.InstrumentID) ||
             !Matches(exchangeID, listing.Field.ExchangeID)) {

@@ -163,10 +163,8 @@ private:
         std::vector<Order*> Asks;
     };
 
-    static std::string KeyOf(const std::string& brokerID, const std::string& userID);
     Account* FindAccount(const std::string& key);
     const Account* FindAccount(const std::string& key) const;
-    int FindInstrument(const std::string& instrumentID) const;
     Holding* FindHolding(const std::string& accountKey, const std::string& instrumentID, char direction,
                          char date);
     Holding& HoldingRow(const std::string& accountKey, const std::string& instrumentID, char direction,

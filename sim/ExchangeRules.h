@@ -1,0 +1,43 @@
+#pragma once
+
+// The small rules the exchange's files share: price comparison, the position
+// row codes, status texts, filters and the account key. Private to the
+// exchange and its parts: included by their .cpp files only.
+
+#include "sim/Instruments.h"
+
+#include "FTD/WireCodes.h"
+#include "FTD/WireRecords.h"
+
+#include <string>
+#include <vector>
+
+namespace Tesmora {
+namespace Sim {
+
+inline constexpr double PriceEpsilon = 1e-7;
+inline constexpr char LongSide = FTD::WireCode::PD_Long;
+inline constexpr char ShortSide = FTD::WireCode::PD_Short;
+inline constexpr char TodayRow = FTD::WireCode::PSD_Today;
+inline constexpr char HistoryRow = FTD::WireCode::PSD_History;
+
+// The status message of an order return, GBK as fronts send it; empty for a status without one.
+const char* StatusMessage(char status);
+// The status message of an exercise-order return, GBK.
+const char* ExecStatusMessage(char result);
+bool IsFinished(char status);
+
+// A query filter's empty text matches everything.
+bool Matches(const std::string& filter, const char* value);
+std::string Trimmed(const std::string& text);
+
+// Whether an order would trade at that price: any price for a market order, else up to its limit.
+bool Reaches(const FTD::OrderField& order, double price);
+
+// Accounts, and everything that belongs to one, are kept under this key.
+std::string KeyOf(const std::string& brokerID, const std::string& userID);
+// The index of an instrument in the table, or -1.
+int FindInstrument(const std::vector<InstrumentListing>& listings, const std::string& instrumentID);
+
+} // namespace Sim
+} // namespace Tesmora
