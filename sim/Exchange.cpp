@@ -76,7 +76,8 @@ double Commission(const InstrumentListing& listing, Fee fee, double price, int v
 
 Exchange::Exchange(const SimConfig& config, ExchangeListener& listener)
     : Listener(listener), Listings(BuiltInInstruments()), Day(Now().Date),
-      CurrentPhase(FTD::WireCode::IS_Continous), Model(Listings, config.Seed, Day), Books(Listings.size()) {
+      CurrentPhase(FTD::WireCode::IS_Continous), Model(Listings, config.Seed, Day),
+      Book(Model, Listings.size(), [this](Order& order, double price, int volume) { Fill(order, price, volume); }) {
     if (!config.ReplayFile.empty()) {
         Recorded = ReadReplayFile(config.ReplayFile, Listings, Day);
         ReplayOnTimer = config.TickMilliseconds > 0;
@@ -364,75 +365,16 @@ Refusal Exchange::InsertOrder(const OrderOwner& owner, FTD::InputOrderField& inp
     return Refusal::None;
 }
 
-int Exchange::Fillable(const Order& order) const {
-    const bool buy = order.Field.Direction == FTD::WireCode::D_Buy;
-    const auto reaches = [&](double price) { return Reaches(order.Field, price); };
-    int volume = 0;
-    const Book& book = Books[order.Instrument];
-    for (const Order* resting : buy ? book.Asks : book.Bids) {
-        if (!reaches(resting->Field.LimitPrice)) {
-            break;
-        }
-        volume += resting->Field.VolumeTotal;
-    }
-    const FTD::DepthMarketDataField& quote = Model.Quote(order.Instrument);
-    const auto prices = buy ? MarketModel::AskPrices : MarketModel::BidPrices;
-    const auto volumes = buy ? MarketModel::AskVolumes : MarketModel::BidVolumes;
-    for (int level = 0; level < MarketModel::Levels && reaches(quote.*prices[level]); ++level) {
-        volume += quote.*volumes[level];
-    }
-    return volume;
-}
-
 void Exchange::MatchIncoming(Order& order) {
     FTD::OrderField& f = order.Field;
-    const bool buy = f.Direction == FTD::WireCode::D_Buy;
     const int needed = f.VolumeCondition == FTD::WireCode::VC_CV   ? f.VolumeTotalOriginal
                        : f.VolumeCondition == FTD::WireCode::VC_MV ? f.MinVolume
                                                                    : 0;
-    if (needed > 0 && Fillable(order) < needed) {
+    if (needed > 0 && Book.Fillable(order) < needed) {
         Finish(order, FTD::WireCode::OST_Canceled);
         return;
     }
-    const auto reaches = [&](double price) { return Reaches(f, price); };
-
-    // The opposite side walked best price first, as far as the order reaches:
-    // resting orders (price, then time; at an equal price before the simulated
-    // market) and the simulated market's levels, each fill at the price of
-    // what it takes.
-    std::vector<Order*>& opposite = buy ? Books[order.Instrument].Asks : Books[order.Instrument].Bids;
-    FTD::DepthMarketDataField& quote = Model.Quote(order.Instrument);
-    const auto prices = buy ? MarketModel::AskPrices : MarketModel::BidPrices;
-    const auto volumes = buy ? MarketModel::AskVolumes : MarketModel::BidVolumes;
-    const auto better = [&](double price, double than) {
-        return buy ? price < than - PriceEpsilon : price > than + PriceEpsilon;
-    };
-    int level = 0;
-    while (f.VolumeTotal > 0) {
-        while (level < MarketModel::Levels && quote.*volumes[level] <= 0) {
-            ++level;
-        }
-        const bool fromBook = !opposite.empty() && reaches(opposite.front()->Field.LimitPrice);
-        const bool fromMarket = level < MarketModel::Levels && reaches(quote.*prices[level]);
-        if (fromBook && !(fromMarket && better(quote.*prices[level], opposite.front()->Field.LimitPrice))) {
-            Order& resting = *opposite.front();
-            const double price = resting.Field.LimitPrice;
-            const int volume = std::min(f.VolumeTotal, resting.Field.VolumeTotal);
-            Fill(resting, price, volume);
-            Fill(order, price, volume);
-            if (resting.Field.VolumeTotal == 0) {
-                opposite.erase(opposite.begin());
-            }
-        } else if (fromMarket) {
-            int& available = quote.*volumes[level];
-            const int volume = std::min(f.VolumeTotal, available);
-            available -= volume;
-            Fill(order, quote.*prices[level], volume);
-        } else {
-            break;
-        }
-    }
-
+    Book.Walk(order);
     if (f.VolumeTotal == 0) {
         return;
     }
@@ -440,7 +382,7 @@ void Exchange::MatchIncoming(Order& order) {
         Finish(order, FTD::WireCode::OST_Canceled);
         return;
     }
-    AddToBook(order);
+    Book.Add(order);
     if (f.VolumeTraded == 0) {
         Emit(order, FTD::WireCode::OST_NoTradeQueueing);
     }
@@ -579,25 +521,6 @@ void Exchange::Emit(Order& order, char status) {
     Listener.OnOrder(order.Field);
 }
 
-void Exchange::AddToBook(Order& order) {
-    const bool buy = order.Field.Direction == FTD::WireCode::D_Buy;
-    std::vector<Order*>& side = buy ? Books[order.Instrument].Bids : Books[order.Instrument].Asks;
-    // After every order at an equal or better price: price first, then time.
-    const auto position =
-        std::upper_bound(side.begin(), side.end(), &order, [buy](const Order* a, const Order* b) {
-            return buy ? a->Field.LimitPrice > b->Field.LimitPrice + PriceEpsilon
-                       : a->Field.LimitPrice < b->Field.LimitPrice - PriceEpsilon;
-        });
-    side.insert(position, &order);
-}
-
-void Exchange::RemoveFromBook(Order& order) {
-    Book& book = Books[order.Instrument];
-    for (std::vector<Order*>* side : {&book.Bids, &book.Asks}) {
-        side->erase(std::remove(side->begin(), side->end(), &order), side->end());
-    }
-}
-
 Refusal Exchange::CancelOrder(const OrderOwner& owner, const FTD::InputOrderActionField& action,
                               std::string& orderSysID) {
     if (action.ActionFlag == FTD::WireCode::AF_Modify) {
@@ -625,7 +548,7 @@ Refusal Exchange::CancelOrder(const OrderOwner& owner, const FTD::InputOrderActi
     if (IsFinished(order->Field.OrderStatus)) {
         return Refusal::OrderFinished;
     }
-    RemoveFromBook(*order);
+    Book.Remove(*order);
     Finish(*order, FTD::WireCode::OST_Canceled);
     return Refusal::None;
 }
@@ -755,7 +678,7 @@ void Exchange::Settle() {
     }
     for (Order& order : Orders) {
         if (!IsFinished(order.Field.OrderStatus)) {
-            RemoveFromBook(order);
+            Book.Remove(order);
             Finish(order, FTD::WireCode::OST_Canceled);
         }
     }
@@ -868,10 +791,7 @@ void Exchange::StartNextDay(const std::vector<double>& settlementPrices) {
         Listings[index].StartDayAt(settlementPrices[index]);
     }
     Model.StartDay(Day);
-    for (Book& book : Books) {
-        book.Bids.clear();
-        book.Asks.clear();
-    }
+    Book.Clear();
     BySysID.clear();
     ByRef.clear();
     Orders.clear();
@@ -897,7 +817,7 @@ void Exchange::Tick(const WallTime& now, const std::function<void(size_t)>& publ
     if (Recorded.empty()) {
         Model.Step(now.Time, now.Millisec);
         for (size_t index = 0; index < Listings.size(); ++index) {
-            FillRestingOrders(index);
+            Book.FillResting(index);
             published(index);
         }
         return;
@@ -921,31 +841,11 @@ void Exchange::Tick(const WallTime& now, const std::function<void(size_t)>& publ
 
 void Exchange::Replay(const ReplayRow& row, const std::function<void(size_t)>& published) {
     Model.Quote(row.Instrument) = row.Field;
-    FillRestingOrders(row.Instrument);
+    Book.FillResting(row.Instrument);
     published(row.Instrument);
     if (NextRecorded == Recorded.size()) {
         Trace("replay: all %zu recorded ticks replayed; the market stands", Recorded.size());
     }
-}
-
-// Resting orders the quote now reaches trade at their own price, first level only.
-void Exchange::FillRestingOrders(size_t index) {
-    FTD::DepthMarketDataField& quote = Model.Quote(index);
-    const auto fill = [&](std::vector<Order*>& resting, double price, int& available, bool bids) {
-        while (!resting.empty() && available > 0 &&
-               (bids ? price <= resting.front()->Field.LimitPrice + PriceEpsilon
-                     : price >= resting.front()->Field.LimitPrice - PriceEpsilon)) {
-            Order& order = *resting.front();
-            const int volume = std::min(order.Field.VolumeTotal, available);
-            available -= volume;
-            Fill(order, order.Field.LimitPrice, volume);
-            if (order.Field.VolumeTotal == 0) {
-                resting.erase(resting.begin());
-            }
-        }
-    };
-    fill(Books[index].Bids, quote.AskPrice1, quote.AskVolume1, true);
-    fill(Books[index].Asks, quote.BidPrice1, quote.BidVolume1, false);
 }
 
 const FTD::DepthMarketDataField* Exchange::FindQuote(const std::string& instrumentID) const {

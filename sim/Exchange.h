@@ -2,8 +2,10 @@
 
 #include "sim/Clock.h"
 #include "sim/ExchangeListener.h"
+#include "sim/ExchangeOrders.h"
 #include "sim/Instruments.h"
 #include "sim/MarketModel.h"
+#include "sim/OrderBook.h"
 #include "sim/Refusal.h"
 #include "sim/ReplayFile.h"
 #include "sim/SimConfig.h"
@@ -140,28 +142,6 @@ private:
     };
     // Account key, instrument, PosiDirection, PositionDate.
     using PositionKey = std::tuple<std::string, std::string, char, char>;
-    struct Order {
-        FTD::OrderField Field;
-        std::string AccountKey;
-        size_t Instrument = 0;
-        bool Rests = false;                // a limit order that stays in the book
-        double FrozenMarginPerLot = 0;     // per remaining lot
-        double FrozenCommissionPerLot = 0; // per remaining lot
-        double FrozenCashPerLot = 0;       // option buyers: the premium, per remaining lot
-        int FrozenYd = 0;                  // closing orders: lots held back in the history row
-        int FrozenToday = 0;               // and in today's row
-    };
-    struct ExecOrder {
-        FTD::ExecOrderField Field;
-        std::string AccountKey;
-        size_t Instrument = 0;
-        int FrozenYd = 0; // the long lots it holds back in the history row
-        int FrozenToday = 0;
-    };
-    struct Book {
-        std::vector<Order*> Bids; // best price first, earlier first at one price
-        std::vector<Order*> Asks;
-    };
 
     Account* FindAccount(const std::string& key);
     const Account* FindAccount(const std::string& key) const;
@@ -181,15 +161,11 @@ private:
                   int lots);
     Refusal CheckOrderFields(const FTD::InputOrderField& input, const InstrumentListing& listing) const;
 
-    int Fillable(const Order& order) const;
     void MatchIncoming(Order& order);
-    void FillRestingOrders(size_t instrument);
     void Replay(const ReplayRow& row, const std::function<void(size_t)>& published);
     void Fill(Order& order, double price, int volume);
     void Close(Account& account, Order& order, char date, double price, int volume);
     void Finish(Order& order, char status);
-    void AddToBook(Order& order);
-    void RemoveFromBook(Order& order);
     void Emit(Order& order, char status);
     void EmitExec(ExecOrder& exec, char result);
     void Exercise(ExecOrder& exec);
@@ -206,10 +182,10 @@ private:
     MarketModel Model;
     std::map<std::string, Account> Accounts;
     std::map<PositionKey, Holding> Holdings;
+    OrderBook Book;
     std::deque<Order> Orders; // stable addresses, in insertion order
     std::unordered_map<std::string, Order*> BySysID;
     std::unordered_map<std::string, Order*> ByRef; // "front:session:ref"
-    std::vector<Book> Books;                       // one per instrument, in the table's order
     std::vector<FTD::TradeField> Trades;
     std::vector<ExecOrder> ExecOrders;
     std::map<std::pair<std::string, std::string>, std::string> Statements; // by account key and day
