@@ -4,6 +4,7 @@
 #include "sim/ExchangeListener.h"
 #include "sim/ExchangeOrders.h"
 #include "sim/Instruments.h"
+#include "sim/Ledger.h"
 #include "sim/MarketModel.h"
 #include "sim/OrderBook.h"
 #include "sim/Refusal.h"
@@ -17,7 +18,6 @@
 #include <functional>
 #include <map>
 #include <string>
-#include <tuple>
 #include <unordered_map>
 #include <vector>
 
@@ -40,8 +40,13 @@ struct OrderOwner {
 // it takes. Futures are marked to market at settlement; an option's premium is
 // paid and received in cash as it trades.
 //
-// Not thread-safe: FrontHub holds its mutex around every call. The listener's
-// operations run inside the calls that produce returns.
+// The exchange keeps the day's orders, trades, exercise orders and
+// statements; the money is its Ledger's and the resting orders its
+// OrderBook's.
+//
+// Not thread-safe: FrontHub holds its mutex around every call, and the ledger
+// and the book are only used inside those calls. The listener's operations
+// run inside the calls that produce returns.
 class Exchange {
 public:
     // The listener is not owned and must outlive the exchange.
@@ -116,63 +121,15 @@ public:
     QueryCommissionRates(const OrderOwner& owner, const FTD::QryInstrumentCommissionRateField& filter) const;
 
 private:
-    struct Account {
-        SimAccount Config;
-        double CloseProfit = 0;
-        double Commission = 0;
-        double CurrMargin = 0;
-        double FrozenMargin = 0;
-        double FrozenCommission = 0;
-        double CashIn = 0;     // option premiums received less those paid
-        double FrozenCash = 0; // premiums working buy orders may pay
-        long long MaxOrderRef = 0;
-    };
-    struct Holding {
-        int Position = 0;
-        int YdPosition = 0; // at the start of the day
-        int Frozen = 0;     // held back by closing orders still working
-        int OpenVolume = 0;
-        int CloseVolume = 0;
-        double OpenAmount = 0;
-        double CloseAmount = 0;
-        double OpenCost = 0; // price * multiple * volume of what is held
-        double UseMargin = 0;
-        double Commission = 0;
-        double CloseProfit = 0;
-    };
-    // Account key, instrument, PosiDirection, PositionDate.
-    using PositionKey = std::tuple<std::string, std::string, char, char>;
-
-    Account* FindAccount(const std::string& key);
-    const Account* FindAccount(const std::string& key) const;
-    Holding* FindHolding(const std::string& accountKey, const std::string& instrumentID, char direction,
-                         char date);
-    Holding& HoldingRow(const std::string& accountKey, const std::string& instrumentID, char direction,
-                        char date);
-    double PositionProfit(const std::string& accountKey) const;
-    double Balance(const Account& account, const std::string& key) const;
-    double Available(const Account& account, const std::string& key) const;
-    // The next reference after the investor's highest, when ref is empty; and the highest kept up to date.
-    void TakeReference(Account& account, std::string& ref);
-    // The lots of a position row that no working order or exercise holds back.
-    int FreeLots(const std::string& accountKey, const std::string& instrumentID, char side, char date) const;
-    // Holds back (lots > 0) or releases (lots < 0) lots of a position row against closing them twice.
-    void HoldBack(const std::string& accountKey, const std::string& instrumentID, char side, char date,
-                  int lots);
     Refusal CheckOrderFields(const FTD::InputOrderField& input, const InstrumentListing& listing) const;
-
     void MatchIncoming(Order& order);
     void Replay(const ReplayRow& row, const std::function<void(size_t)>& published);
     void Fill(Order& order, double price, int volume);
-    void Close(Account& account, Order& order, char date, double price, int volume);
     void Finish(Order& order, char status);
     void Emit(Order& order, char status);
     void EmitExec(ExecOrder& exec, char result);
     void Exercise(ExecOrder& exec);
-    std::map<std::string, double> MarkToMarket(const std::vector<double>& settlementPrices);
-    void SettleAccount(const std::string& key, Account& account, double marked,
-                       const std::vector<double>& settlementPrices);
-    void RollPositions();
+    void SettleAccount(const std::string& key, double marked, const std::vector<double>& settlementPrices);
     void StartNextDay(const std::vector<double>& settlementPrices);
 
     ExchangeListener& Listener;
@@ -180,8 +137,7 @@ private:
     std::string Day;
     char CurrentPhase;
     MarketModel Model;
-    std::map<std::string, Account> Accounts;
-    std::map<PositionKey, Holding> Holdings;
+    Ledger Accounts; // the accounts and their positions
     OrderBook Book;
     std::deque<Order> Orders; // stable addresses, in insertion order
     std::unordered_map<std::string, Order*> BySysID;

@@ -2,7 +2,7 @@
 
 // The exchange's records of the trading day's orders and exercise orders:
 // the wire record a client sees and what the exchange keeps beside it. The
-// exchange owns them; its book works on them inside its calls.
+// exchange owns them; its ledger and its book work on them inside its calls.
 
 #include "FTD/WireRecords.h"
 
