@@ -42,7 +42,9 @@ struct OrderOwner {
 //
 // The exchange keeps the day's orders, trades, exercise orders and
 // statements; the money is its Ledger's and the resting orders its
-// OrderBook's.
+// OrderBook's. Its own code: order entry, fills and the market's step in
+// Exchange.cpp, and ExchangeExercise.cpp, ExchangeSettlement.cpp and
+// ExchangeQueries.cpp.
 //
 // Not thread-safe: FrontHub holds its mutex around every call, and the ledger
 // and the book are only used inside those calls. The listener's operations
