@@ -124,17 +124,13 @@ Refusal Exchange::InsertOrder(const OrderOwner& owner, FTD::InputOrderField& inp
                    input.TimeCondition != FTD::WireCode::TC_IOC &&
                    input.VolumeCondition != FTD::WireCode::VC_CV;
     const int volume = input.VolumeTotalOriginal;
-    const std::string instrumentID = listing.Field.InstrumentID;
 
     const WallTime now = Now();
     Orders.push_back(std::move(placed));
     Order& order = Orders.back();
     FTD::OrderField& f = order.Field;
-    std::memset(&f, 0, sizeof f);
-    CopyText(f.BrokerID, owner.BrokerID);
-    CopyText(f.InvestorID, owner.UserID);
-    CopyText(f.UserID, owner.UserID);
-    CopyText(f.InstrumentID, instrumentID);
+    const int sysID = NextOrderSysID++;
+    StartRecord(f, owner, listing, input, Day, now, sysID);
     CopyText(f.OrderRef, ref);
     f.OrderPriceType = input.OrderPriceType;
     f.Direction = input.Direction;
@@ -153,28 +149,15 @@ Refusal Exchange::InsertOrder(const OrderOwner& owner, FTD::InputOrderField& inp
     f.StopPrice = input.StopPrice;
     f.ForceCloseReason = input.ForceCloseReason;
     f.IsAutoSuspend = input.IsAutoSuspend;
-    std::memcpy(f.BusinessUnit, input.BusinessUnit, sizeof f.BusinessUnit);
-    f.RequestID = input.RequestID;
-    const int sysID = NextOrderSysID++;
     orderSysID = std::to_string(sysID);
     CopyText(f.OrderSysID, orderSysID);
     CopyText(f.OrderLocalID, orderSysID);
-    std::memcpy(f.ExchangeID, listing.Field.ExchangeID, sizeof f.ExchangeID);
-    std::memcpy(f.ExchangeInstID, listing.Field.ExchangeInstID, sizeof f.ExchangeInstID);
-    CopyText(f.ClientID, owner.UserID);
-    f.OrderSubmitStatus = FTD::WireCode::OSS_Accepted;
-    CopyText(f.TradingDay, Day);
     f.OrderSource = '0';
     f.OrderType = '0';
     f.VolumeTraded = 0;
     f.VolumeTotal = volume;
-    CopyText(f.InsertDate, Day);
-    CopyText(f.InsertTime, now.Time);
     CopyText(f.UpdateTime, now.Time);
-    f.SequenceNo = sysID;
     f.BrokerOrderSeq = sysID;
-    f.FrontID = owner.FrontID;
-    f.SessionID = owner.SessionID;
     BySysID[orderSysID] = &order;
     ByRef[refKey] = &order;
 

@@ -24,14 +24,6 @@
 namespace Tesmora {
 namespace Sim {
 
-// Who places or cancels an order: the investor and the session it logged in with.
-struct OrderOwner {
-    std::string BrokerID;
-    std::string UserID;
-    int FrontID = 0;
-    int SessionID = 0;
-};
-
 // The simulated exchange and broker: instruments and their market, one book of
 // resting limit orders per instrument, accounts, positions, orders, exercise
 // orders and trades, and the trading day's end. An order walks the opposite

@@ -8,8 +8,6 @@
 #include "FTD/WireCodes.h"
 #include "Utils/FieldText.h"
 
-#include <cstring>
-
 namespace Tesmora {
 namespace Sim {
 
@@ -36,7 +34,6 @@ Refusal Exchange::InsertExecOrder(const OrderOwner& owner, FTD::InputExecOrderFi
     if (CurrentPhase != FTD::WireCode::IS_Continous) {
         return Refusal::NotTrading;
     }
-    const std::string instrumentID = listing.Field.InstrumentID;
     ExecOrder exec{};
     exec.AccountKey = key;
     exec.Instrument = size_t(index);
@@ -48,15 +45,9 @@ Refusal Exchange::InsertExecOrder(const OrderOwner& owner, FTD::InputExecOrderFi
     const int sysID = NextExecOrderSysID++;
     execOrderSysID = "E" + std::to_string(sysID);
     FTD::ExecOrderField& f = exec.Field;
-    std::memset(&f, 0, sizeof f);
-    CopyText(f.BrokerID, owner.BrokerID);
-    CopyText(f.InvestorID, owner.UserID);
-    CopyText(f.UserID, owner.UserID);
-    CopyText(f.InstrumentID, instrumentID);
+    StartRecord(f, owner, listing, input, Day, now, sysID);
     CopyText(f.ExecOrderRef, ref);
     f.Volume = input.Volume;
-    f.RequestID = input.RequestID;
-    std::memcpy(f.BusinessUnit, input.BusinessUnit, sizeof f.BusinessUnit);
     f.OffsetFlag = input.OffsetFlag;
     f.HedgeFlag = input.HedgeFlag != '\0' ? input.HedgeFlag : FTD::WireCode::HF_Speculation;
     f.ActionType = input.ActionType;
@@ -64,17 +55,7 @@ Refusal Exchange::InsertExecOrder(const OrderOwner& owner, FTD::InputExecOrderFi
     f.ReservePositionFlag = input.ReservePositionFlag;
     f.CloseFlag = input.CloseFlag;
     CopyText(f.ExecOrderLocalID, execOrderSysID);
-    std::memcpy(f.ExchangeID, listing.Field.ExchangeID, sizeof f.ExchangeID);
-    CopyText(f.ClientID, owner.UserID);
-    std::memcpy(f.ExchangeInstID, listing.Field.ExchangeInstID, sizeof f.ExchangeInstID);
-    f.OrderSubmitStatus = FTD::WireCode::OSS_Accepted;
-    CopyText(f.TradingDay, Day);
     CopyText(f.ExecOrderSysID, execOrderSysID);
-    CopyText(f.InsertDate, Day);
-    CopyText(f.InsertTime, now.Time);
-    f.SequenceNo = sysID;
-    f.FrontID = owner.FrontID;
-    f.SessionID = owner.SessionID;
     f.BrokerExecOrderSeq = sysID;
     ExecOrders.push_back(exec);
     EmitExec(ExecOrders.back(), FTD::WireCode::OER_NoExec);

@@ -1,8 +1,9 @@
 #pragma once
 
-// The exchange's records of the trading day's orders and exercise orders:
-// the wire record a client sees and what the exchange keeps beside it. The
-// exchange owns them; its ledger and its book work on them inside its calls.
+// Who places an order, and the exchange's records of the trading day's
+// orders and exercise orders: the wire record a client sees and what the
+// exchange keeps beside it. The exchange owns the records; its ledger and its
+// book work on them inside its calls.
 
 #include "FTD/WireRecords.h"
 
@@ -11,6 +12,14 @@
 
 namespace Tesmora {
 namespace Sim {
+
+// Who places or cancels an order: the investor and the session it logged in with.
+struct OrderOwner {
+    std::string BrokerID;
+    std::string UserID;
+    int FrontID = 0;
+    int SessionID = 0;
+};
 
 struct Order {
     FTD::OrderField Field;

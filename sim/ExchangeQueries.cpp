@@ -14,36 +14,37 @@ namespace Sim {
 using Utils::CopyText;
 using Utils::FieldText;
 
-std::vector<FTD::OrderField> Exchange::QueryOrders(const OrderOwner& owner,
-                                                   const FTD::QryOrderField& filter) const {
-    const std::string key = KeyOf(owner.BrokerID, owner.UserID);
+namespace {
+
+// The records of an investor's day that a query's instrument, exchange and
+// system ID pick out, as the client sees them.
+template <typename Records, typename Filter, typename Field, typename Text>
+std::vector<Field> Selected(const Records& records, const std::string& key, const Filter& filter,
+                            const std::string& sysID, Text Field::*sysIDOf) {
     const std::string instrumentID = FieldText(filter.InstrumentID);
     const std::string exchangeID = FieldText(filter.ExchangeID);
-    const std::string sysID = Trimmed(FieldText(filter.OrderSysID));
-    std::vector<FTD::OrderField> orders;
-    for (const Order& order : Orders) {
-        if (order.AccountKey == key && Matches(instrumentID, order.Field.InstrumentID) &&
-            Matches(exchangeID, order.Field.ExchangeID) && Matches(sysID, order.Field.OrderSysID)) {
-            orders.push_back(order.Field);
+    std::vector<Field> selected;
+    for (const auto& record : records) {
+        if (record.AccountKey == key && Matches(instrumentID, record.Field.InstrumentID) &&
+            Matches(exchangeID, record.Field.ExchangeID) && Matches(sysID, record.Field.*sysIDOf)) {
+            selected.push_back(record.Field);
         }
     }
-    return orders;
+    return selected;
+}
+
+} // namespace
+
+std::vector<FTD::OrderField> Exchange::QueryOrders(const OrderOwner& owner,
+                                                   const FTD::QryOrderField& filter) const {
+    return Selected(Orders, KeyOf(owner.BrokerID, owner.UserID), filter, Trimmed(FieldText(filter.OrderSysID)),
+                    &FTD::OrderField::OrderSysID);
 }
 
 std::vector<FTD::ExecOrderField> Exchange::QueryExecOrders(const OrderOwner& owner,
                                                            const FTD::QryExecOrderField& filter) const {
-    const std::string key = KeyOf(owner.BrokerID, owner.UserID);
-    const std::string instrumentID = FieldText(filter.InstrumentID);
-    const std::string exchangeID = FieldText(filter.ExchangeID);
-    const std::string sysID = Trimmed(FieldText(filter.ExecOrderSysID));
-    std::vector<FTD::ExecOrderField> execOrders;
-    for (const ExecOrder& exec : ExecOrders) {
-        if (exec.AccountKey == key && Matches(instrumentID, exec.Field.InstrumentID) &&
-            Matches(exchangeID, exec.Field.ExchangeID) && Matches(sysID, exec.Field.ExecOrderSysID)) {
-            execOrders.push_back(exec.Field);
-        }
-    }
-    return execOrders;
+    return Selected(ExecOrders, KeyOf(owner.BrokerID, owner.UserID), filter,
+                    Trimmed(FieldText(filter.ExecOrderSysID)), &FTD::ExecOrderField::ExecOrderSysID);
 }
 
 std::vector<FTD::TradeField> Exchange::QueryTrades(const OrderOwner& owner,

@@ -4,11 +4,15 @@
 // row codes, status texts, filters and the account key. Private to the
 // exchange and its parts: included by their .cpp files only.
 
+#include "sim/Clock.h"
+#include "sim/ExchangeOrders.h"
 #include "sim/Instruments.h"
 
 #include "FTD/WireCodes.h"
 #include "FTD/WireRecords.h"
+#include "Utils/FieldText.h"
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -38,6 +42,33 @@ bool Reaches(const FTD::OrderField& order, double price);
 std::string KeyOf(const std::string& brokerID, const std::string& userID);
 // The index of an instrument in the table, or -1.
 int FindInstrument(const std::vector<InstrumentListing>& listings, const std::string& instrumentID);
+
+// Starts the record of an accepted order or exercise order (FTD::OrderField,
+// FTD::ExecOrderField) with what both carry: the investor and its session,
+// the instrument, the request, the day and the time, and the sequence number.
+// Everything else is zero for the caller to fill.
+template <typename Record, typename Input>
+void StartRecord(Record& f, const OrderOwner& owner, const InstrumentListing& listing, const Input& input,
+                 const std::string& tradingDay, const WallTime& now, int sequence) {
+    using Utils::CopyText;
+    std::memset(&f, 0, sizeof f);
+    CopyText(f.BrokerID, owner.BrokerID);
+    CopyText(f.InvestorID, owner.UserID);
+    CopyText(f.UserID, owner.UserID);
+    CopyText(f.InstrumentID, std::string(listing.Field.InstrumentID));
+    f.RequestID = input.RequestID;
+    std::memcpy(f.BusinessUnit, input.BusinessUnit, sizeof f.BusinessUnit);
+    std::memcpy(f.ExchangeID, listing.Field.ExchangeID, sizeof f.ExchangeID);
+    std::memcpy(f.ExchangeInstID, listing.Field.ExchangeInstID, sizeof f.ExchangeInstID);
+    CopyText(f.ClientID, owner.UserID);
+    f.OrderSubmitStatus = FTD::WireCode::OSS_Accepted;
+    CopyText(f.TradingDay, tradingDay);
+    CopyText(f.InsertDate, tradingDay);
+    CopyText(f.InsertTime, now.Time);
+    f.SequenceNo = sequence;
+    f.FrontID = owner.FrontID;
+    f.SessionID = owner.SessionID;
+}
 
 } // namespace Sim
 } // namespace Tesmora
