@@ -3,7 +3,8 @@
 // The simulated broker's money: the accounts and their position rows, the
 // margin and commission an order holds back and a trade takes, premiums in
 // cash, and each account's figures at settlement. Everything that changes an
-// account's cash, margin, commission or positions happens here.
+// account's cash, margin, commission or positions happens in Ledger.cpp; its
+// answers to the queries are in LedgerQueries.cpp.
 
 #include "sim/ExchangeOrders.h"
 #include "sim/Instruments.h"
@@ -62,12 +63,14 @@ public:
 
     std::map<std::string, double> MarkToMarket(const std::vector<double>& settlementPrices);
     // Closes the account's day and returns its figures; positions gets those it carries on.
-    StatementFigures SettleAccount(const std::string& key, double marked, const std::vector<double>& settlementPrices,
-                                   const std::string& tradingDay, std::vector<StatementPosition>& positions);
+    StatementFigures SettleAccount(const std::string& key, double marked,
+                                   const std::vector<double>& settlementPrices, const std::string& tradingDay,
+                                   std::vector<StatementPosition>& positions);
     void RollPositions();
 
     // The query answers about money: the investor's position rows and account record.
-    std::vector<FTD::InvestorPositionField> PositionRows(const std::string& brokerID, const std::string& userID,
+    std::vector<FTD::InvestorPositionField> PositionRows(const std::string& brokerID,
+                                                         const std::string& userID,
                                                          const FTD::QryInvestorPositionField& filter,
                                                          const std::string& tradingDay) const;
     FTD::TradingAccountField AccountRecord(const std::string& brokerID, const std::string& userID,
