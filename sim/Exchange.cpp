@@ -26,7 +26,8 @@ std::string RefKey(int frontID, int sessionID, const std::string& ref) {
 Exchange::Exchange(const SimConfig& config, ExchangeListener& listener)
     : Listener(listener), Listings(BuiltInInstruments()), Day(Now().Date),
       CurrentPhase(FTD::WireCode::IS_Continous), Model(Listings, config.Seed, Day), Accounts(Listings, Model),
-      Book(Model, Listings.size(), [this](Order& order, double price, int volume) { Fill(order, price, volume); }) {
+      Book(Model, Listings.size(),
+           [this](Order& order, double price, int volume) { Fill(order, price, volume); }) {
     if (!config.ReplayFile.empty()) {
         Recorded = ReadReplayFile(config.ReplayFile, Listings, Day);
         ReplayOnTimer = config.TickMilliseconds > 0;

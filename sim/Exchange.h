@@ -134,6 +134,7 @@ private:
     Ledger Accounts; // the accounts and their positions
     OrderBook Book;
     std::deque<Order> Orders; // stable addresses, in insertion order
+    // Both point into Orders, which owns the orders.
     std::unordered_map<std::string, Order*> BySysID;
     std::unordered_map<std::string, Order*> ByRef; // "front:session:ref"
     std::vector<FTD::TradeField> Trades;

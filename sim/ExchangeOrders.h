@@ -21,6 +21,7 @@ struct OrderOwner {
     int SessionID = 0;
 };
 
+// An order of the day, working or finished, and what it holds of its account.
 struct Order {
     FTD::OrderField Field;
     std::string AccountKey;
@@ -33,6 +34,7 @@ struct Order {
     int FrozenToday = 0;               // and in today's row
 };
 
+// An exercise order of the day; it works until settlement.
 struct ExecOrder {
     FTD::ExecOrderField Field;
     std::string AccountKey;

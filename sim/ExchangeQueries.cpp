@@ -37,8 +37,8 @@ std::vector<Field> Selected(const Records& records, const std::string& key, cons
 
 std::vector<FTD::OrderField> Exchange::QueryOrders(const OrderOwner& owner,
                                                    const FTD::QryOrderField& filter) const {
-    return Selected(Orders, KeyOf(owner.BrokerID, owner.UserID), filter, Trimmed(FieldText(filter.OrderSysID)),
-                    &FTD::OrderField::OrderSysID);
+    return Selected(Orders, KeyOf(owner.BrokerID, owner.UserID), filter,
+                    Trimmed(FieldText(filter.OrderSysID)), &FTD::OrderField::OrderSysID);
 }
 
 std::vector<FTD::ExecOrderField> Exchange::QueryExecOrders(const OrderOwner& owner,
@@ -62,7 +62,6 @@ std::vector<FTD::TradeField> Exchange::QueryTrades(const OrderOwner& owner,
     }
     return trades;
 }
-
 
 std::vector<FTD::InvestorPositionField>
 Exchange::QueryPositions(const OrderOwner& owner, const FTD::QryInvestorPositionField& filter) const {

@@ -1,8 +1,9 @@
 #pragma once
 
 // The small rules the exchange's files share: price comparison, the position
-// row codes, status texts, filters and the account key. Private to the
-// exchange and its parts: included by their .cpp files only.
+// row codes, status texts, query filters, the account key and the start of
+// an order's record. Private to the exchange and its parts: included by
+// their .cpp files only.
 
 #include "sim/Clock.h"
 #include "sim/ExchangeOrders.h"

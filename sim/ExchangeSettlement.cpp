@@ -36,13 +36,14 @@ void Exchange::Settle() {
     Accounts.RollPositions();
     const std::string settled = Day;
     StartNextDay(prices);
-    Trace("settlement of %s done: %zu account(s), next trading day %s", settled.c_str(), Accounts.AccountCount(),
-          Day.c_str());
+    Trace("settlement of %s done: %zu account(s), next trading day %s", settled.c_str(),
+          Accounts.AccountCount(), Day.c_str());
 }
 
 // The account's day goes into its statement: its figures and the positions
 // it carries on from the ledger, its trades and exercises from the day's records.
-void Exchange::SettleAccount(const std::string& key, double marked, const std::vector<double>& settlementPrices) {
+void Exchange::SettleAccount(const std::string& key, double marked,
+                             const std::vector<double>& settlementPrices) {
     std::vector<StatementPosition> positions;
     const StatementFigures figures = Accounts.SettleAccount(key, marked, settlementPrices, Day, positions);
     std::vector<FTD::TradeField> trades;

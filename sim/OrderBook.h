@@ -28,6 +28,8 @@ public:
     OrderBook(const OrderBook&) = delete;
     OrderBook& operator=(const OrderBook&) = delete;
 
+    // Rests a working limit order in its instrument's book, behind every
+    // order at an equal or better price; Remove takes it out again.
     void Add(Order& order);
     void Remove(Order& order);
     // Empties every book, as the day ends.
