@@ -1,13 +1,13 @@
 #include "sim/Exchange.h"
 
-#include "FTD/WireCodes.h"
-#include "Utils/FieldText.h"
-#include "sim/SettlementStatement.h"
+#include "sim/ExchangeRules.h"
 #include "sim/Trace.h"
 
-#include <algorithm>
-#include <cctype>
+#include "FTD/WireCodes.h"
+#include "Utils/FieldText.h"
+
 #include <cstring>
+#include <utility>
 
 namespace Tesmora {
 namespace Sim {
@@ -17,125 +17,17 @@ using Utils::FieldText;
 
 namespace {
 
-constexpr double PriceEpsilon = 1e-7;
-constexpr char LongSide = FTD::WireCode::PD_Long;
-constexpr char ShortSide = FTD::WireCode::PD_Short;
-constexpr char TodayRow = FTD::WireCode::PSD_Today;
-constexpr char HistoryRow = FTD::WireCode::PSD_History;
-
-// The status messages of order returns, GBK as fronts send them.
-struct StatusText {
-    char Status;
-    const char* Message;
-};
-const StatusText StatusTexts[] = {
-    {FTD::WireCode::OST_AllTraded, "\xc8\xab\xb2\xbf\xb3\xc9\xbd\xbb"}, // all traded
-    // part traded, queueing
-    {FTD::WireCode::OST_PartTradedQueueing,
-     "\xb2\xbf\xb7\xd6\xb3\xc9\xbd\xbb\xbb\xb9\xd4\xda\xb6\xd3\xc1\xd0\xd6\xd0"},
-    // part traded, not queueing
-    {FTD::WireCode::OST_PartTradedNotQueueing,
-     "\xb2\xbf\xb7\xd6\xb3\xc9\xbd\xbb\xb2\xbb\xd4\xda\xb6\xd3\xc1\xd0\xd6\xd0"},
-    // no trade, queueing
-    {FTD::WireCode::OST_NoTradeQueueing, "\xce\xb4\xb3\xc9\xbd\xbb\xbb\xb9\xd4\xda\xb6\xd3\xc1\xd0\xd6\xd0"},
-    {FTD::WireCode::OST_Canceled, "\xd2\xd1\xb3\xb7\xb5\xa5"}, // canceled
-};
-
-// Exercise-order status messages, GBK.
-constexpr const char* NotExecutedText = "\xce\xb4\xd6\xb4\xd0\xd0";      // not executed
-constexpr const char* ExecutedText = "\xd6\xb4\xd0\xd0\xb3\xc9\xb9\xa6"; // executed
-
-const char* StatusMessage(char status) {
-    for (const StatusText& text : StatusTexts) {
-        if (text.Status == status) {
-            return text.Message;
-        }
-    }
-    return "";
-}
-
-bool IsFinished(char status) {
-    return status == FTD::WireCode::OST_AllTraded || status == FTD::WireCode::OST_Canceled;
-}
-
-bool Matches(const std::string& filter, const char* value) {
-    return filter.empty() || filter == value;
-}
-
-// Order references are compared by number when they are numbers, as clients count them.
-bool NumericRef(const std::string& ref, long long& value) {
-    if (ref.empty() || ref.size() > 12) {
-        return false;
-    }
-    value = 0;
-    for (char c : ref) {
-        if (!std::isdigit(static_cast<unsigned char>(c))) {
-            return false;
-        }
-        value = value * 10 + (c - '0');
-    }
-    return true;
-}
-
 std::string RefKey(int frontID, int sessionID, const std::string& ref) {
     return std::to_string(frontID) + ":" + std::to_string(sessionID) + ":" + ref;
-}
-
-std::string Trimmed(const std::string& text) {
-    const size_t first = text.find_first_not_of(' ');
-    if (first == std::string::npos) {
-        return std::string();
-    }
-    return text.substr(first, text.find_last_not_of(' ') - first + 1);
-}
-
-// Exchanges where a plain close takes yesterday's position only.
-bool SplitsCloseToday(const char* exchangeID) {
-    return std::strcmp(exchangeID, "SHFE") == 0 || std::strcmp(exchangeID, "INE") == 0;
-}
-
-double Margin(const InstrumentListing& listing, char direction, double price, int volume) {
-    const FTD::InstrumentMarginRateField& rate = listing.MarginRate;
-    const bool buy = direction == FTD::WireCode::D_Buy;
-    if (listing.IsOption()) {
-        // A writer holds back the premium it may have to give back, and the margin per lot on top.
-        return buy ? 0.0 : (price * listing.Field.VolumeMultiple + rate.ShortMarginRatioByVolume) * volume;
-    }
-    const double byMoney = buy ? rate.LongMarginRatioByMoney : rate.ShortMarginRatioByMoney;
-    const double byVolume = buy ? rate.LongMarginRatioByVolume : rate.ShortMarginRatioByVolume;
-    return (price * listing.Field.VolumeMultiple * byMoney + byVolume) * volume;
-}
-
-// Whether an order would trade at that price: any price for a market order, else up to its limit.
-bool Reaches(const FTD::OrderField& order, double price) {
-    if (order.OrderPriceType == FTD::WireCode::OPT_AnyPrice) {
-        return true;
-    }
-    return order.Direction == FTD::WireCode::D_Buy ? price <= order.LimitPrice + PriceEpsilon
-                                                   : price >= order.LimitPrice - PriceEpsilon;
-}
-
-enum class Fee { Open, Close, CloseToday };
-
-double Commission(const InstrumentListing& listing, Fee fee, double price, int volume) {
-    const FTD::InstrumentCommissionRateField& rate = listing.CommissionRate;
-    double byMoney = rate.OpenRatioByMoney;
-    double byVolume = rate.OpenRatioByVolume;
-    if (fee == Fee::Close) {
-        byMoney = rate.CloseRatioByMoney;
-        byVolume = rate.CloseRatioByVolume;
-    } else if (fee == Fee::CloseToday) {
-        byMoney = rate.CloseTodayRatioByMoney;
-        byVolume = rate.CloseTodayRatioByVolume;
-    }
-    return (price * listing.Field.VolumeMultiple * byMoney + byVolume) * volume;
 }
 
 } // namespace
 
 Exchange::Exchange(const SimConfig& config, ExchangeListener& listener)
     : Listener(listener), Listings(BuiltInInstruments()), Day(Now().Date),
-      CurrentPhase(FTD::WireCode::IS_Continous), Model(Listings, config.Seed, Day), Books(Listings.size()) {
+      CurrentPhase(FTD::WireCode::IS_Continous), Model(Listings, config.Seed, Day), Accounts(Listings, Model),
+      Book(Model, Listings.size(),
+           [this](Order& order, double price, int volume) { Fill(order, price, volume); }) {
     if (!config.ReplayFile.empty()) {
         Recorded = ReadReplayFile(config.ReplayFile, Listings, Day);
         ReplayOnTimer = config.TickMilliseconds > 0;
@@ -145,111 +37,16 @@ Exchange::Exchange(const SimConfig& config, ExchangeListener& listener)
             Model.Quote(index) = EmptyQuote(Listings[index], Day);
         }
     }
-    for (const SimAccount& account : config.Accounts) {
-        const std::string key = KeyOf(account.BrokerID, account.UserID);
-        if (!Accounts.emplace(key, Account{account}).second) {
-            Trace("account %s/%s given twice: the first one stands", account.BrokerID.c_str(),
-                  account.UserID.c_str());
-        }
-    }
-}
-
-std::string Exchange::KeyOf(const std::string& brokerID, const std::string& userID) {
-    return brokerID + '\n' + userID;
-}
-
-Exchange::Account* Exchange::FindAccount(const std::string& key) {
-    const auto found = Accounts.find(key);
-    return found != Accounts.end() ? &found->second : nullptr;
-}
-
-const Exchange::Account* Exchange::FindAccount(const std::string& key) const {
-    const auto found = Accounts.find(key);
-    return found != Accounts.end() ? &found->second : nullptr;
-}
-
-int Exchange::FindInstrument(const std::string& instrumentID) const {
-    for (size_t i = 0; i < Listings.size(); ++i) {
-        if (instrumentID == Listings[i].Field.InstrumentID) {
-            return int(i);
-        }
-    }
-    return -1;
-}
-
-Exchange::Holding* Exchange::FindHolding(const std::string& accountKey, const std::string& instrumentID,
-                                         char direction, char date) {
-    const auto found = Holdings.find(PositionKey{accountKey, instrumentID, direction, date});
-    return found != Holdings.end() ? &found->second : nullptr;
-}
-
-Exchange::Holding& Exchange::HoldingRow(const std::string& accountKey, const std::string& instrumentID,
-                                        char direction, char date) {
-    return Holdings[PositionKey{accountKey, instrumentID, direction, date}];
+    Accounts.Open(config.Accounts);
 }
 
 bool Exchange::CheckLogin(const std::string& brokerID, const std::string& userID,
                           const std::string& password) const {
-    const Account* account = FindAccount(KeyOf(brokerID, userID));
-    return account != nullptr && account->Config.Password == password;
+    return Accounts.CheckLogin(KeyOf(brokerID, userID), password);
 }
 
 std::string Exchange::MaxOrderRef(const std::string& brokerID, const std::string& userID) const {
-    const Account* account = FindAccount(KeyOf(brokerID, userID));
-    return std::to_string(account != nullptr ? account->MaxOrderRef : 0);
-}
-
-// ---------------------------------------------------------------- accounts
-
-double Exchange::PositionProfit(const std::string& accountKey) const {
-    double profit = 0;
-    for (const auto& entry : Holdings) {
-        const Holding& holding = entry.second;
-        if (std::get<0>(entry.first) != accountKey || holding.Position == 0) {
-            continue;
-        }
-        const int index = FindInstrument(std::get<1>(entry.first));
-        if (Listings[size_t(index)].IsOption()) {
-            continue; // its premium went through the cash
-        }
-        const double value = Model.Quote(size_t(index)).LastPrice *
-                             Listings[size_t(index)].Field.VolumeMultiple * holding.Position;
-        profit += std::get<2>(entry.first) == LongSide ? value - holding.OpenCost : holding.OpenCost - value;
-    }
-    return profit;
-}
-
-double Exchange::Balance(const Account& account, const std::string& key) const {
-    return account.Config.Balance + account.CloseProfit + PositionProfit(key) + account.CashIn -
-           account.Commission;
-}
-
-double Exchange::Available(const Account& account, const std::string& key) const {
-    return Balance(account, key) - account.CurrMargin - account.FrozenMargin - account.FrozenCommission -
-           account.FrozenCash;
-}
-
-void Exchange::TakeReference(Account& account, std::string& ref) {
-    if (ref.empty()) {
-        ref = std::to_string(account.MaxOrderRef + 1);
-    }
-    long long number = 0;
-    if (NumericRef(ref, number)) {
-        account.MaxOrderRef = std::max(account.MaxOrderRef, number);
-    }
-}
-
-int Exchange::FreeLots(const std::string& accountKey, const std::string& instrumentID, char side,
-                       char date) const {
-    const auto found = Holdings.find(PositionKey{accountKey, instrumentID, side, date});
-    return found != Holdings.end() ? found->second.Position - found->second.Frozen : 0;
-}
-
-void Exchange::HoldBack(const std::string& accountKey, const std::string& instrumentID, char side, char date,
-                        int lots) {
-    if (lots != 0) {
-        FindHolding(accountKey, instrumentID, side, date)->Frozen += lots;
-    }
+    return Accounts.MaxOrderRef(KeyOf(brokerID, userID));
 }
 
 // ---------------------------------------------------------------- orders
@@ -296,19 +93,17 @@ Refusal Exchange::CheckOrderFields(const FTD::InputOrderField& input,
 
 Refusal Exchange::InsertOrder(const OrderOwner& owner, FTD::InputOrderField& input, std::string& orderSysID) {
     const std::string key = KeyOf(owner.BrokerID, owner.UserID);
-    Account* account = FindAccount(key);
-    if (account == nullptr) {
+    std::string ref = FieldText(input.OrderRef);
+    if (!Accounts.TakeReference(key, ref)) {
         return Refusal::NotLoggedIn;
     }
-    std::string ref = FieldText(input.OrderRef);
-    TakeReference(*account, ref);
     CopyText(input.OrderRef, ref);
     // A second order under one reference could never be told apart from the first when canceling.
     const std::string refKey = RefKey(owner.FrontID, owner.SessionID, ref);
     if (ByRef.count(refKey) != 0) {
         return Refusal::DuplicateOrderRef;
     }
-    const int index = FindInstrument(FieldText(input.InstrumentID));
+    const int index = FindInstrument(Listings, FieldText(input.InstrumentID));
     if (index < 0) {
         return Refusal::UnknownInstrument;
     }
@@ -320,73 +115,23 @@ Refusal Exchange::InsertOrder(const OrderOwner& owner, FTD::InputOrderField& inp
         return Refusal::NotTrading;
     }
 
-    const bool buy = input.Direction == FTD::WireCode::D_Buy;
-    const bool open = input.CombOffsetFlag[0] == FTD::WireCode::OF_Open;
+    Order placed{};
+    placed.AccountKey = key;
+    placed.Instrument = size_t(index);
+    if (const Refusal refusal = Accounts.Freeze(placed, input); refusal != Refusal::None) {
+        return refusal;
+    }
+    placed.Rests = input.OrderPriceType == FTD::WireCode::OPT_LimitPrice &&
+                   input.TimeCondition != FTD::WireCode::TC_IOC &&
+                   input.VolumeCondition != FTD::WireCode::VC_CV;
     const int volume = input.VolumeTotalOriginal;
-    const std::string instrumentID = listing.Field.InstrumentID;
-
-    // A closing order holds back the lots it closes, so that working orders never close more than is held.
-    int frozenYd = 0;
-    int frozenToday = 0;
-    if (!open) {
-        const char side = buy ? ShortSide : LongSide;
-        const int todayFree = FreeLots(key, instrumentID, side, TodayRow);
-        const int historyFree = FreeLots(key, instrumentID, side, HistoryRow);
-        switch (input.CombOffsetFlag[0]) {
-        case FTD::WireCode::OF_CloseToday:
-            frozenToday = volume;
-            break;
-        case FTD::WireCode::OF_CloseYesterday:
-            frozenYd = volume;
-            break;
-        default:
-            frozenYd = SplitsCloseToday(listing.Field.ExchangeID) ? volume : std::min(volume, historyFree);
-            frozenToday = volume - frozenYd;
-            break;
-        }
-        if (frozenYd > historyFree || frozenToday > todayFree) {
-            return Refusal::CloseExceedsPosition;
-        }
-    }
-
-    // Funds are held at the order's own price, or at the limit a market order could reach.
-    const double freezePrice = input.OrderPriceType == FTD::WireCode::OPT_LimitPrice ? input.LimitPrice
-                               : buy                                                 ? listing.UpperLimitPrice
-                                     : listing.LowerLimitPrice;
-    const double marginPerLot = open ? Margin(listing, input.Direction, freezePrice, 1) : 0.0;
-    const double commissionPerLot = open ? Commission(listing, Fee::Open, freezePrice, 1)
-                                         : std::max(Commission(listing, Fee::Close, freezePrice, 1),
-                                                    Commission(listing, Fee::CloseToday, freezePrice, 1));
-    const double cashPerLot = listing.IsOption() && buy ? freezePrice * listing.Field.VolumeMultiple : 0.0;
-    if ((marginPerLot + commissionPerLot + cashPerLot) * volume > Available(*account, key) + PriceEpsilon) {
-        return Refusal::InsufficientFunds;
-    }
 
     const WallTime now = Now();
-    Orders.emplace_back();
+    Orders.push_back(std::move(placed));
     Order& order = Orders.back();
-    order.AccountKey = key;
-    order.Instrument = size_t(index);
-    order.Rests = input.OrderPriceType == FTD::WireCode::OPT_LimitPrice &&
-                  input.TimeCondition != FTD::WireCode::TC_IOC &&
-                  input.VolumeCondition != FTD::WireCode::VC_CV;
-    order.FrozenMarginPerLot = marginPerLot;
-    order.FrozenCommissionPerLot = commissionPerLot;
-    order.FrozenCashPerLot = cashPerLot;
-    order.FrozenYd = frozenYd;
-    order.FrozenToday = frozenToday;
-    account->FrozenMargin += marginPerLot * volume;
-    account->FrozenCommission += commissionPerLot * volume;
-    account->FrozenCash += cashPerLot * volume;
-    HoldBack(key, instrumentID, buy ? ShortSide : LongSide, HistoryRow, frozenYd);
-    HoldBack(key, instrumentID, buy ? ShortSide : LongSide, TodayRow, frozenToday);
-
     FTD::OrderField& f = order.Field;
-    std::memset(&f, 0, sizeof f);
-    CopyText(f.BrokerID, owner.BrokerID);
-    CopyText(f.InvestorID, owner.UserID);
-    CopyText(f.UserID, owner.UserID);
-    CopyText(f.InstrumentID, instrumentID);
+    const int sysID = NextOrderSysID++;
+    StartRecord(f, owner, listing, input, Day, now, sysID);
     CopyText(f.OrderRef, ref);
     f.OrderPriceType = input.OrderPriceType;
     f.Direction = input.Direction;
@@ -405,28 +150,15 @@ Refusal Exchange::InsertOrder(const OrderOwner& owner, FTD::InputOrderField& inp
     f.StopPrice = input.StopPrice;
     f.ForceCloseReason = input.ForceCloseReason;
     f.IsAutoSuspend = input.IsAutoSuspend;
-    std::memcpy(f.BusinessUnit, input.BusinessUnit, sizeof f.BusinessUnit);
-    f.RequestID = input.RequestID;
-    const int sysID = NextOrderSysID++;
     orderSysID = std::to_string(sysID);
     CopyText(f.OrderSysID, orderSysID);
     CopyText(f.OrderLocalID, orderSysID);
-    std::memcpy(f.ExchangeID, listing.Field.ExchangeID, sizeof f.ExchangeID);
-    std::memcpy(f.ExchangeInstID, listing.Field.ExchangeInstID, sizeof f.ExchangeInstID);
-    CopyText(f.ClientID, owner.UserID);
-    f.OrderSubmitStatus = FTD::WireCode::OSS_Accepted;
-    CopyText(f.TradingDay, Day);
     f.OrderSource = '0';
     f.OrderType = '0';
     f.VolumeTraded = 0;
     f.VolumeTotal = volume;
-    CopyText(f.InsertDate, Day);
-    CopyText(f.InsertTime, now.Time);
     CopyText(f.UpdateTime, now.Time);
-    f.SequenceNo = sysID;
     f.BrokerOrderSeq = sysID;
-    f.FrontID = owner.FrontID;
-    f.SessionID = owner.SessionID;
     BySysID[orderSysID] = &order;
     ByRef[refKey] = &order;
 
@@ -434,75 +166,16 @@ Refusal Exchange::InsertOrder(const OrderOwner& owner, FTD::InputOrderField& inp
     return Refusal::None;
 }
 
-int Exchange::Fillable(const Order& order) const {
-    const bool buy = order.Field.Direction == FTD::WireCode::D_Buy;
-    const auto reaches = [&](double price) { return Reaches(order.Field, price); };
-    int volume = 0;
-    const Book& book = Books[order.Instrument];
-    for (const Order* resting : buy ? book.Asks : book.Bids) {
-        if (!reaches(resting->Field.LimitPrice)) {
-            break;
-        }
-        volume += resting->Field.VolumeTotal;
-    }
-    const FTD::DepthMarketDataField& quote = Model.Quote(order.Instrument);
-    const auto prices = buy ? MarketModel::AskPrices : MarketModel::BidPrices;
-    const auto volumes = buy ? MarketModel::AskVolumes : MarketModel::BidVolumes;
-    for (int level = 0; level < MarketModel::Levels && reaches(quote.*prices[level]); ++level) {
-        volume += quote.*volumes[level];
-    }
-    return volume;
-}
-
 void Exchange::MatchIncoming(Order& order) {
     FTD::OrderField& f = order.Field;
-    const bool buy = f.Direction == FTD::WireCode::D_Buy;
     const int needed = f.VolumeCondition == FTD::WireCode::VC_CV   ? f.VolumeTotalOriginal
                        : f.VolumeCondition == FTD::WireCode::VC_MV ? f.MinVolume
                                                                    : 0;
-    if (needed > 0 && Fillable(order) < needed) {
+    if (needed > 0 && Book.Fillable(order) < needed) {
         Finish(order, FTD::WireCode::OST_Canceled);
         return;
     }
-    const auto reaches = [&](double price) { return Reaches(f, price); };
-
-    // The opposite side walked best price first, as far as the order reaches:
-    // resting orders (price, then time; at an equal price before the simulated
-    // market) and the simulated market's levels, each fill at the price of
-    // what it takes.
-    std::vector<Order*>& opposite = buy ? Books[order.Instrument].Asks : Books[order.Instrument].Bids;
-    FTD::DepthMarketDataField& quote = Model.Quote(order.Instrument);
-    const auto prices = buy ? MarketModel::AskPrices : MarketModel::BidPrices;
-    const auto volumes = buy ? MarketModel::AskVolumes : MarketModel::BidVolumes;
-    const auto better = [&](double price, double than) {
-        return buy ? price < than - PriceEpsilon : price > than + PriceEpsilon;
-    };
-    int level = 0;
-    while (f.VolumeTotal > 0) {
-        while (level < MarketModel::Levels && quote.*volumes[level] <= 0) {
-            ++level;
-        }
-        const bool fromBook = !opposite.empty() && reaches(opposite.front()->Field.LimitPrice);
-        const bool fromMarket = level < MarketModel::Levels && reaches(quote.*prices[level]);
-        if (fromBook && !(fromMarket && better(quote.*prices[level], opposite.front()->Field.LimitPrice))) {
-            Order& resting = *opposite.front();
-            const double price = resting.Field.LimitPrice;
-            const int volume = std::min(f.VolumeTotal, resting.Field.VolumeTotal);
-            Fill(resting, price, volume);
-            Fill(order, price, volume);
-            if (resting.Field.VolumeTotal == 0) {
-                opposite.erase(opposite.begin());
-            }
-        } else if (fromMarket) {
-            int& available = quote.*volumes[level];
-            const int volume = std::min(f.VolumeTotal, available);
-            available -= volume;
-            Fill(order, quote.*prices[level], volume);
-        } else {
-            break;
-        }
-    }
-
+    Book.Walk(order);
     if (f.VolumeTotal == 0) {
         return;
     }
@@ -510,51 +183,16 @@ void Exchange::MatchIncoming(Order& order) {
         Finish(order, FTD::WireCode::OST_Canceled);
         return;
     }
-    AddToBook(order);
+    Book.Add(order);
     if (f.VolumeTraded == 0) {
         Emit(order, FTD::WireCode::OST_NoTradeQueueing);
     }
 }
 
 void Exchange::Fill(Order& order, double price, int volume) {
+    Accounts.Fill(order, price, volume);
+
     FTD::OrderField& f = order.Field;
-    const InstrumentListing& listing = Listings[order.Instrument];
-    Account& account = *FindAccount(order.AccountKey);
-    const std::string instrumentID = listing.Field.InstrumentID;
-    const double amount = price * listing.Field.VolumeMultiple * volume;
-
-    account.FrozenMargin -= order.FrozenMarginPerLot * volume;
-    account.FrozenCommission -= order.FrozenCommissionPerLot * volume;
-    account.FrozenCash -= order.FrozenCashPerLot * volume;
-    if (listing.IsOption()) {
-        account.CashIn += f.Direction == FTD::WireCode::D_Buy ? -amount : amount;
-    }
-    if (f.CombOffsetFlag[0] == FTD::WireCode::OF_Open) {
-        const char side = f.Direction == FTD::WireCode::D_Buy ? LongSide : ShortSide;
-        Holding& holding = HoldingRow(order.AccountKey, instrumentID, side, TodayRow);
-        const double margin = Margin(listing, f.Direction, price, volume);
-        const double commission = Commission(listing, Fee::Open, price, volume);
-        holding.Position += volume;
-        holding.OpenVolume += volume;
-        holding.OpenAmount += amount;
-        holding.OpenCost += amount;
-        holding.UseMargin += margin;
-        holding.Commission += commission;
-        account.CurrMargin += margin;
-        account.Commission += commission;
-    } else {
-        // Yesterday's lots go first, as a plain close takes them first.
-        const int fromHistory = std::min(volume, order.FrozenYd);
-        if (fromHistory > 0) {
-            Close(account, order, HistoryRow, price, fromHistory);
-            order.FrozenYd -= fromHistory;
-        }
-        if (volume > fromHistory) {
-            Close(account, order, TodayRow, price, volume - fromHistory);
-            order.FrozenToday -= volume - fromHistory;
-        }
-    }
-
     const WallTime now = Now();
     f.VolumeTraded += volume;
     f.VolumeTotal -= volume;
@@ -591,50 +229,9 @@ void Exchange::Fill(Order& order, double price, int volume) {
     Listener.OnTrade(trade);
 }
 
-void Exchange::Close(Account& account, Order& order, char date, double price, int volume) {
-    const InstrumentListing& listing = Listings[order.Instrument];
-    const char side = order.Field.Direction == FTD::WireCode::D_Buy ? ShortSide : LongSide;
-    Holding& holding = *FindHolding(order.AccountKey, listing.Field.InstrumentID, side, date);
-    const double multiple = listing.Field.VolumeMultiple;
-    const double costPerLot = holding.OpenCost / holding.Position;
-    const double value = price * multiple * volume;
-    const double profit = side == LongSide ? value - costPerLot * volume : costPerLot * volume - value;
-    const double margin = holding.UseMargin * volume / holding.Position;
-    const double commission =
-        Commission(listing, date == TodayRow ? Fee::CloseToday : Fee::Close, price, volume);
-    holding.Position -= volume;
-    holding.Frozen -= volume;
-    holding.CloseVolume += volume;
-    holding.CloseAmount += value;
-    holding.CloseProfit += profit;
-    holding.Commission += commission;
-    holding.OpenCost -= costPerLot * volume;
-    holding.UseMargin -= margin;
-    if (holding.Position == 0) {
-        // Nothing held carries neither cost nor margin, whatever the rounding left.
-        holding.OpenCost = 0;
-        holding.UseMargin = 0;
-    }
-    if (!listing.IsOption()) {
-        account.CloseProfit += profit; // an option's went through the cash as premiums
-    }
-    account.CurrMargin -= margin;
-    account.Commission += commission;
-}
-
 void Exchange::Finish(Order& order, char status) {
+    Accounts.Release(order);
     FTD::OrderField& f = order.Field;
-    const int rest = f.VolumeTotal;
-    Account& account = *FindAccount(order.AccountKey);
-    account.FrozenMargin -= order.FrozenMarginPerLot * rest;
-    account.FrozenCommission -= order.FrozenCommissionPerLot * rest;
-    account.FrozenCash -= order.FrozenCashPerLot * rest;
-    const std::string instrumentID = Listings[order.Instrument].Field.InstrumentID;
-    const char side = f.Direction == FTD::WireCode::D_Buy ? ShortSide : LongSide;
-    HoldBack(order.AccountKey, instrumentID, side, HistoryRow, -order.FrozenYd);
-    HoldBack(order.AccountKey, instrumentID, side, TodayRow, -order.FrozenToday);
-    order.FrozenYd = 0;
-    order.FrozenToday = 0;
     const WallTime now = Now();
     CopyText(f.UpdateTime, now.Time);
     if (status == FTD::WireCode::OST_Canceled) {
@@ -647,25 +244,6 @@ void Exchange::Emit(Order& order, char status) {
     order.Field.OrderStatus = status;
     CopyText(order.Field.StatusMsg, StatusMessage(status));
     Listener.OnOrder(order.Field);
-}
-
-void Exchange::AddToBook(Order& order) {
-    const bool buy = order.Field.Direction == FTD::WireCode::D_Buy;
-    std::vector<Order*>& side = buy ? Books[order.Instrument].Bids : Books[order.Instrument].Asks;
-    // After every order at an equal or better price: price first, then time.
-    const auto position =
-        std::upper_bound(side.begin(), side.end(), &order, [buy](const Order* a, const Order* b) {
-            return buy ? a->Field.LimitPrice > b->Field.LimitPrice + PriceEpsilon
-                       : a->Field.LimitPrice < b->Field.LimitPrice - PriceEpsilon;
-        });
-    side.insert(position, &order);
-}
-
-void Exchange::RemoveFromBook(Order& order) {
-    Book& book = Books[order.Instrument];
-    for (std::vector<Order*>* side : {&book.Bids, &book.Asks}) {
-        side->erase(std::remove(side->begin(), side->end(), &order), side->end());
-    }
 }
 
 Refusal Exchange::CancelOrder(const OrderOwner& owner, const FTD::InputOrderActionField& action,
@@ -695,270 +273,9 @@ Refusal Exchange::CancelOrder(const OrderOwner& owner, const FTD::InputOrderActi
     if (IsFinished(order->Field.OrderStatus)) {
         return Refusal::OrderFinished;
     }
-    RemoveFromBook(*order);
+    Book.Remove(*order);
     Finish(*order, FTD::WireCode::OST_Canceled);
     return Refusal::None;
-}
-
-// ---------------------------------------------------------------- exercise
-
-Refusal Exchange::InsertExecOrder(const OrderOwner& owner, FTD::InputExecOrderField& input,
-                                  std::string& execOrderSysID) {
-    const std::string key = KeyOf(owner.BrokerID, owner.UserID);
-    Account* account = FindAccount(key);
-    if (account == nullptr) {
-        return Refusal::NotLoggedIn;
-    }
-    std::string ref = FieldText(input.ExecOrderRef);
-    TakeReference(*account, ref);
-    CopyText(input.ExecOrderRef, ref);
-    const int index = FindInstrument(FieldText(input.InstrumentID));
-    if (index < 0) {
-        return Refusal::UnknownInstrument;
-    }
-    const InstrumentListing& listing = Listings[size_t(index)];
-    if (!listing.IsOption() || input.ActionType != FTD::WireCode::ACTP_Exec || input.Volume <= 0 ||
-        FindInstrument(listing.Field.UnderlyingInstrID) < 0) {
-        return Refusal::BadField;
-    }
-    if (CurrentPhase != FTD::WireCode::IS_Continous) {
-        return Refusal::NotTrading;
-    }
-    const std::string instrumentID = listing.Field.InstrumentID;
-    const int historyFree = FreeLots(key, instrumentID, LongSide, HistoryRow);
-    const int todayFree = FreeLots(key, instrumentID, LongSide, TodayRow);
-    if (input.Volume > historyFree + todayFree) {
-        return Refusal::CloseExceedsPosition;
-    }
-
-    ExecOrder exec;
-    exec.AccountKey = key;
-    exec.Instrument = size_t(index);
-    exec.FrozenYd = std::min(input.Volume, historyFree);
-    exec.FrozenToday = input.Volume - exec.FrozenYd;
-    HoldBack(key, instrumentID, LongSide, HistoryRow, exec.FrozenYd);
-    HoldBack(key, instrumentID, LongSide, TodayRow, exec.FrozenToday);
-
-    const WallTime now = Now();
-    const int sysID = NextExecOrderSysID++;
-    execOrderSysID = "E" + std::to_string(sysID);
-    FTD::ExecOrderField& f = exec.Field;
-    std::memset(&f, 0, sizeof f);
-    CopyText(f.BrokerID, owner.BrokerID);
-    CopyText(f.InvestorID, owner.UserID);
-    CopyText(f.UserID, owner.UserID);
-    CopyText(f.InstrumentID, instrumentID);
-    CopyText(f.ExecOrderRef, ref);
-    f.Volume = input.Volume;
-    f.RequestID = input.RequestID;
-    std::memcpy(f.BusinessUnit, input.BusinessUnit, sizeof f.BusinessUnit);
-    f.OffsetFlag = input.OffsetFlag;
-    f.HedgeFlag = input.HedgeFlag != '\0' ? input.HedgeFlag : FTD::WireCode::HF_Speculation;
-    f.ActionType = input.ActionType;
-    f.PosiDirection = LongSide;
-    f.ReservePositionFlag = input.ReservePositionFlag;
-    f.CloseFlag = input.CloseFlag;
-    CopyText(f.ExecOrderLocalID, execOrderSysID);
-    std::memcpy(f.ExchangeID, listing.Field.ExchangeID, sizeof f.ExchangeID);
-    CopyText(f.ClientID, owner.UserID);
-    std::memcpy(f.ExchangeInstID, listing.Field.ExchangeInstID, sizeof f.ExchangeInstID);
-    f.OrderSubmitStatus = FTD::WireCode::OSS_Accepted;
-    CopyText(f.TradingDay, Day);
-    CopyText(f.ExecOrderSysID, execOrderSysID);
-    CopyText(f.InsertDate, Day);
-    CopyText(f.InsertTime, now.Time);
-    f.SequenceNo = sysID;
-    f.FrontID = owner.FrontID;
-    f.SessionID = owner.SessionID;
-    f.BrokerExecOrderSeq = sysID;
-    ExecOrders.push_back(exec);
-    EmitExec(ExecOrders.back(), FTD::WireCode::OER_NoExec);
-    return Refusal::None;
-}
-
-void Exchange::EmitExec(ExecOrder& exec, char result) {
-    exec.Field.ExecResult = result;
-    CopyText(exec.Field.StatusMsg, result == FTD::WireCode::OER_OK ? ExecutedText : NotExecutedText);
-    Listener.OnExecOrder(exec.Field);
-}
-
-// The exercised lots leave the option position and open the underlying at
-// the strike: calls long, puts short.
-void Exchange::Exercise(ExecOrder& exec) {
-    const InstrumentListing& option = Listings[exec.Instrument];
-    const std::string optionID = option.Field.InstrumentID;
-    for (const auto& [date, lots] :
-         {std::pair<char, int>{HistoryRow, exec.FrozenYd}, {TodayRow, exec.FrozenToday}}) {
-        if (lots == 0) {
-            continue;
-        }
-        Holding& holding = *FindHolding(exec.AccountKey, optionID, LongSide, date);
-        holding.OpenCost =
-            holding.Position == lots ? 0.0 : holding.OpenCost * (holding.Position - lots) / holding.Position;
-        holding.Position -= lots;
-        holding.Frozen -= lots;
-        holding.CloseVolume += lots;
-    }
-    exec.FrozenYd = 0;
-    exec.FrozenToday = 0;
-
-    const size_t underlying = size_t(FindInstrument(option.Field.UnderlyingInstrID));
-    const InstrumentListing& future = Listings[underlying];
-    const int lots = exec.Field.Volume * std::max(1, int(option.Field.UnderlyingMultiple));
-    const char side = option.Field.OptionsType == FTD::WireCode::CP_PutOptions ? ShortSide : LongSide;
-    const double amount = option.Field.StrikePrice * future.Field.VolumeMultiple * lots;
-    Holding& opened = HoldingRow(exec.AccountKey, future.Field.InstrumentID, side, TodayRow);
-    opened.Position += lots;
-    opened.OpenVolume += lots;
-    opened.OpenAmount += amount;
-    opened.OpenCost += amount;
-    EmitExec(exec, FTD::WireCode::OER_OK);
-}
-
-// ---------------------------------------------------------------- settlement
-
-void Exchange::Settle() {
-    std::vector<double> prices;
-    for (size_t index = 0; index < Listings.size(); ++index) {
-        const double last = Model.Quote(index).LastPrice;
-        prices.push_back(last > 0 ? last : Listings[index].PreSettlementPrice);
-    }
-    for (Order& order : Orders) {
-        if (!IsFinished(order.Field.OrderStatus)) {
-            RemoveFromBook(order);
-            Finish(order, FTD::WireCode::OST_Canceled);
-        }
-    }
-    for (ExecOrder& exec : ExecOrders) {
-        Exercise(exec);
-    }
-    const std::map<std::string, double> marked = MarkToMarket(prices);
-
-    for (auto& [key, account] : Accounts) {
-        const auto found = marked.find(key);
-        SettleAccount(key, account, found != marked.end() ? found->second : 0.0, prices);
-    }
-    RollPositions();
-    const std::string settled = Day;
-    StartNextDay(prices);
-    Trace("settlement of %s done: %zu account(s), next trading day %s", settled.c_str(), Accounts.size(),
-          Day.c_str());
-}
-
-// The account's day goes into its statement, and its balance into the next day.
-void Exchange::SettleAccount(const std::string& key, Account& account, double marked,
-                             const std::vector<double>& settlementPrices) {
-    StatementFigures figures;
-    figures.TradingDay = Day;
-    figures.InvestorID = account.Config.UserID;
-    figures.PreBalance = account.Config.Balance;
-    figures.CloseProfit = account.CloseProfit;
-    figures.MarkedProfit = marked;
-    figures.CashIn = account.CashIn;
-    figures.Commission = account.Commission;
-    figures.Balance =
-        figures.PreBalance + figures.CloseProfit + figures.MarkedProfit + figures.CashIn - figures.Commission;
-    // Every order has expired, so nothing is frozen any more.
-    account.Config.Balance = figures.Balance;
-    account.CloseProfit = 0;
-    account.Commission = 0;
-    account.CashIn = 0;
-    account.FrozenMargin = 0;
-    account.FrozenCommission = 0;
-    account.FrozenCash = 0;
-    account.CurrMargin = 0;
-    std::vector<StatementPosition> positions;
-    for (const auto& [position, holding] : Holdings) {
-        if (std::get<0>(position) == key && holding.Position > 0) {
-            const size_t index = size_t(FindInstrument(std::get<1>(position)));
-            positions.push_back({std::get<1>(position), std::get<2>(position), holding.Position,
-                                 settlementPrices[index], holding.UseMargin});
-            account.CurrMargin += holding.UseMargin;
-        }
-    }
-    figures.Margin = account.CurrMargin;
-    figures.Available = figures.Balance - figures.Margin;
-    std::vector<FTD::TradeField> trades;
-    for (const FTD::TradeField& trade : Trades) {
-        if (KeyOf(trade.BrokerID, trade.InvestorID) == key) {
-            trades.push_back(trade);
-        }
-    }
-    std::vector<FTD::ExecOrderField> exercises;
-    for (const ExecOrder& exec : ExecOrders) {
-        if (exec.AccountKey == key) {
-            exercises.push_back(exec.Field);
-        }
-    }
-    Statements[{key, Day}] = WriteStatement(figures, trades, exercises, positions);
-}
-
-// Futures at the settlement price: the difference to their cost is the day's
-// profit, and the settlement price their new cost. Every position's margin is
-// taken anew at the settlement price. Returns each account's marked profit.
-std::map<std::string, double> Exchange::MarkToMarket(const std::vector<double>& settlementPrices) {
-    std::map<std::string, double> marked;
-    for (auto& [position, holding] : Holdings) {
-        const size_t index = size_t(FindInstrument(std::get<1>(position)));
-        const InstrumentListing& listing = Listings[index];
-        const char side = std::get<2>(position);
-        const double price = settlementPrices[index];
-        if (!listing.IsOption()) {
-            const double value = price * listing.Field.VolumeMultiple * holding.Position;
-            marked[std::get<0>(position)] +=
-                side == LongSide ? value - holding.OpenCost : holding.OpenCost - value;
-            holding.OpenCost = value;
-        }
-        holding.UseMargin = Margin(listing, side == LongSide ? FTD::WireCode::D_Buy : FTD::WireCode::D_Sell,
-                                   price, holding.Position);
-    }
-    return marked;
-}
-
-// Today's rows join yesterday's; what was closed leaves nothing behind.
-void Exchange::RollPositions() {
-    std::map<PositionKey, Holding> rolled;
-    for (const auto& [position, holding] : Holdings) {
-        if (holding.Position == 0) {
-            continue;
-        }
-        Holding& carried = rolled[PositionKey{std::get<0>(position), std::get<1>(position),
-                                              std::get<2>(position), HistoryRow}];
-        carried.Position += holding.Position;
-        carried.YdPosition += holding.Position;
-        carried.OpenCost += holding.OpenCost;
-        carried.UseMargin += holding.UseMargin;
-    }
-    Holdings = std::move(rolled);
-}
-
-void Exchange::StartNextDay(const std::vector<double>& settlementPrices) {
-    Day = NextWeekday(Day);
-    for (size_t index = 0; index < Listings.size(); ++index) {
-        Listings[index].StartDayAt(settlementPrices[index]);
-    }
-    Model.StartDay(Day);
-    for (Book& book : Books) {
-        book.Bids.clear();
-        book.Asks.clear();
-    }
-    BySysID.clear();
-    ByRef.clear();
-    Orders.clear();
-    Trades.clear();
-    ExecOrders.clear();
-}
-
-Exchange::Statement Exchange::FindStatement(const OrderOwner& owner, const std::string& tradingDay) const {
-    const std::string key = KeyOf(owner.BrokerID, owner.UserID);
-    Statement found;
-    // The days of an account come in ascending order: the last one is the latest.
-    for (const auto& [written, text] : Statements) {
-        if (written.first == key && (tradingDay.empty() || written.second == tradingDay)) {
-            found = Statement{written.second, text};
-        }
-    }
-    return found;
 }
 
 // ---------------------------------------------------------------- market
@@ -967,7 +284,7 @@ void Exchange::Tick(const WallTime& now, const std::function<void(size_t)>& publ
     if (Recorded.empty()) {
         Model.Step(now.Time, now.Millisec);
         for (size_t index = 0; index < Listings.size(); ++index) {
-            FillRestingOrders(index);
+            Book.FillResting(index);
             published(index);
         }
         return;
@@ -991,229 +308,16 @@ void Exchange::Tick(const WallTime& now, const std::function<void(size_t)>& publ
 
 void Exchange::Replay(const ReplayRow& row, const std::function<void(size_t)>& published) {
     Model.Quote(row.Instrument) = row.Field;
-    FillRestingOrders(row.Instrument);
+    Book.FillResting(row.Instrument);
     published(row.Instrument);
     if (NextRecorded == Recorded.size()) {
         Trace("replay: all %zu recorded ticks replayed; the market stands", Recorded.size());
     }
 }
 
-// Resting orders the quote now reaches trade at their own price, first level only.
-void Exchange::FillRestingOrders(size_t index) {
-    FTD::DepthMarketDataField& quote = Model.Quote(index);
-    const auto fill = [&](std::vector<Order*>& resting, double price, int& available, bool bids) {
-        while (!resting.empty() && available > 0 &&
-               (bids ? price <= resting.front()->Field.LimitPrice + PriceEpsilon
-                     : price >= resting.front()->Field.LimitPrice - PriceEpsilon)) {
-            Order& order = *resting.front();
-            const int volume = std::min(order.Field.VolumeTotal, available);
-            available -= volume;
-            Fill(order, order.Field.LimitPrice, volume);
-            if (order.Field.VolumeTotal == 0) {
-                resting.erase(resting.begin());
-            }
-        }
-    };
-    fill(Books[index].Bids, quote.AskPrice1, quote.AskVolume1, true);
-    fill(Books[index].Asks, quote.BidPrice1, quote.BidVolume1, false);
-}
-
 const FTD::DepthMarketDataField* Exchange::FindQuote(const std::string& instrumentID) const {
-    const int index = FindInstrument(instrumentID);
+    const int index = FindInstrument(Listings, instrumentID);
     return index >= 0 ? &Model.Quote(size_t(index)) : nullptr;
-}
-
-// ---------------------------------------------------------------- queries
-
-std::vector<FTD::OrderField> Exchange::QueryOrders(const OrderOwner& owner,
-                                                   const FTD::QryOrderField& filter) const {
-    const std::string key = KeyOf(owner.BrokerID, owner.UserID);
-    const std::string instrumentID = FieldText(filter.InstrumentID);
-    const std::string exchangeID = FieldText(filter.ExchangeID);
-    const std::string sysID = Trimmed(FieldText(filter.OrderSysID));
-    std::vector<FTD::OrderField> orders;
-    for (const Order& order : Orders) {
-        if (order.AccountKey == key && Matches(instrumentID, order.Field.InstrumentID) &&
-            Matches(exchangeID, order.Field.ExchangeID) && Matches(sysID, order.Field.OrderSysID)) {
-            orders.push_back(order.Field);
-        }
-    }
-    return orders;
-}
-
-std::vector<FTD::ExecOrderField> Exchange::QueryExecOrders(const OrderOwner& owner,
-                                                           const FTD::QryExecOrderField& filter) const {
-    const std::string key = KeyOf(owner.BrokerID, owner.UserID);
-    const std::string instrumentID = FieldText(filter.InstrumentID);
-    const std::string exchangeID = FieldText(filter.ExchangeID);
-    const std::string sysID = Trimmed(FieldText(filter.ExecOrderSysID));
-    std::vector<FTD::ExecOrderField> execOrders;
-    for (const ExecOrder& exec : ExecOrders) {
-        if (exec.AccountKey == key && Matches(instrumentID, exec.Field.InstrumentID) &&
-            Matches(exchangeID, exec.Field.ExchangeID) && Matches(sysID, exec.Field.ExecOrderSysID)) {
-            execOrders.push_back(exec.Field);
-        }
-    }
-    return execOrders;
-}
-
-std::vector<FTD::TradeField> Exchange::QueryTrades(const OrderOwner& owner,
-                                                   const FTD::QryTradeField& filter) const {
-    const std::string instrumentID = FieldText(filter.InstrumentID);
-    const std::string exchangeID = FieldText(filter.ExchangeID);
-    const std::string tradeID = Trimmed(FieldText(filter.TradeID));
-    std::vector<FTD::TradeField> trades;
-    for (const FTD::TradeField& trade : Trades) {
-        if (owner.BrokerID == trade.BrokerID && owner.UserID == trade.InvestorID &&
-            Matches(instrumentID, trade.InstrumentID) && Matches(exchangeID, trade.ExchangeID) &&
-            Matches(tradeID, trade.TradeID)) {
-            trades.push_back(trade);
-        }
-    }
-    return trades;
-}
-
-std::vector<FTD::InvestorPositionField>
-Exchange::QueryPositions(const OrderOwner& owner, const FTD::QryInvestorPositionField& filter) const {
-    const std::string key = KeyOf(owner.BrokerID, owner.UserID);
-    const std::string instrumentID = FieldText(filter.InstrumentID);
-    const std::string exchangeID = FieldText(filter.ExchangeID);
-    std::vector<FTD::InvestorPositionField> rows;
-    for (const auto& entry : Holdings) {
-        if (std::get<0>(entry.first) != key) {
-            continue;
-        }
-        const size_t index = size_t(FindInstrument(std::get<1>(entry.first)));
-        const InstrumentListing& listing = Listings[index];
-        if (!Matches(instrumentID, listing.Field.InstrumentID) ||
-            !Matches(exchangeID, listing.Field.ExchangeID)) {
-            continue;
-        }
-        const Holding& holding = entry.second;
-        const char side = std::get<2>(entry.first);
-        const char date = std::get<3>(entry.first);
-        const double last = Model.Quote(index).LastPrice;
-        const double value = last * listing.Field.VolumeMultiple * holding.Position;
-
-        FTD::InvestorPositionField row{};
-        std::memcpy(row.InstrumentID, listing.Field.InstrumentID, sizeof row.InstrumentID);
-        CopyText(row.BrokerID, owner.BrokerID);
-        CopyText(row.InvestorID, owner.UserID);
-        row.PosiDirection = side;
-        row.HedgeFlag = FTD::WireCode::HF_Speculation;
-        row.PositionDate = date;
-        row.YdPosition = holding.YdPosition;
-        row.Position = holding.Position;
-        row.TodayPosition = date == TodayRow ? holding.Position : 0;
-        // Working closing orders show on the side that would trade them.
-        (side == LongSide ? row.ShortFrozen : row.LongFrozen) = holding.Frozen;
-        row.OpenVolume = holding.OpenVolume;
-        row.CloseVolume = holding.CloseVolume;
-        row.OpenAmount = holding.OpenAmount;
-        row.CloseAmount = holding.CloseAmount;
-        row.PositionCost = holding.OpenCost;
-        row.OpenCost = holding.OpenCost;
-        row.UseMargin = holding.UseMargin;
-        row.ExchangeMargin = holding.UseMargin;
-        row.Commission = holding.Commission;
-        row.CloseProfit = holding.CloseProfit;
-        row.CloseProfitByDate = holding.CloseProfit;
-        row.CloseProfitByTrade = holding.CloseProfit;
-        // An option's premium went through the cash: the account never counts its value.
-        row.PositionProfit = listing.IsOption() ? 0.0
-                             : side == LongSide ? value - holding.OpenCost
-                                                : holding.OpenCost - value;
-        row.PreSettlementPrice = listing.PreSettlementPrice;
-        row.SettlementPrice = last;
-        CopyText(row.TradingDay, Day);
-        row.MarginRateByMoney = side == LongSide ? listing.MarginRate.LongMarginRatioByMoney
-                                                 : listing.MarginRate.ShortMarginRatioByMoney;
-        row.MarginRateByVolume = side == LongSide ? listing.MarginRate.LongMarginRatioByVolume
-                                                  : listing.MarginRate.ShortMarginRatioByVolume;
-        rows.push_back(row);
-    }
-    return rows;
-}
-
-FTD::TradingAccountField Exchange::QueryAccount(const OrderOwner& owner) const {
-    const std::string key = KeyOf(owner.BrokerID, owner.UserID);
-    FTD::TradingAccountField field{};
-    const Account* account = FindAccount(key);
-    if (account == nullptr) {
-        return field;
-    }
-    CopyText(field.BrokerID, owner.BrokerID);
-    CopyText(field.AccountID, owner.UserID);
-    field.PreBalance = account->Config.Balance;
-    field.FrozenMargin = account->FrozenMargin;
-    field.FrozenCommission = account->FrozenCommission;
-    field.CurrMargin = account->CurrMargin;
-    field.ExchangeMargin = account->CurrMargin;
-    field.Commission = account->Commission;
-    field.CloseProfit = account->CloseProfit;
-    field.FrozenCash = account->FrozenCash;
-    field.CashIn = account->CashIn;
-    field.PositionProfit = PositionProfit(key);
-    field.Balance = field.PreBalance + field.Deposit - field.Withdraw + field.CloseProfit +
-                    field.PositionProfit + field.CashIn - field.Commission;
-    field.Available = Available(*account, key);
-    field.WithdrawQuota = std::max(0.0, field.Available);
-    CopyText(field.TradingDay, Day);
-    CopyText(field.CurrencyID, "CNY");
-    return field;
-}
-
-std::vector<FTD::InstrumentField> Exchange::QueryInstruments(const FTD::QryInstrumentField& filter) const {
-    const std::string instrumentID = FieldText(filter.InstrumentID);
-    const std::string exchangeID = FieldText(filter.ExchangeID);
-    const std::string exchangeInstID = FieldText(filter.ExchangeInstID);
-    const std::string productID = FieldText(filter.ProductID);
-    std::vector<FTD::InstrumentField> instruments;
-    for (const InstrumentListing& listing : Listings) {
-        const FTD::InstrumentField& f = listing.Field;
-        if (Matches(instrumentID, f.InstrumentID) && Matches(exchangeID, f.ExchangeID) &&
-            Matches(exchangeInstID, f.ExchangeInstID) && Matches(productID, f.ProductID)) {
-            instruments.push_back(f);
-        }
-    }
-    return instruments;
-}
-
-std::vector<FTD::InstrumentMarginRateField>
-Exchange::QueryMarginRates(const OrderOwner& owner, const FTD::QryInstrumentMarginRateField& filter) const {
-    const std::string instrumentID = FieldText(filter.InstrumentID);
-    std::vector<FTD::InstrumentMarginRateField> rates;
-    // Only speculation rates exist.
-    if (filter.HedgeFlag != '\0' && filter.HedgeFlag != FTD::WireCode::HF_Speculation) {
-        return rates;
-    }
-    for (const InstrumentListing& listing : Listings) {
-        if (Matches(instrumentID, listing.Field.InstrumentID)) {
-            FTD::InstrumentMarginRateField rate = listing.MarginRate;
-            CopyText(rate.BrokerID, owner.BrokerID);
-            CopyText(rate.InvestorID, owner.UserID);
-            rates.push_back(rate);
-        }
-    }
-    return rates;
-}
-
-std::vector<FTD::InstrumentCommissionRateField>
-Exchange::QueryCommissionRates(const OrderOwner& owner,
-                               const FTD::QryInstrumentCommissionRateField& filter) const {
-    const std::string instrumentID = FieldText(filter.InstrumentID);
-    const std::string exchangeID = FieldText(filter.ExchangeID);
-    std::vector<FTD::InstrumentCommissionRateField> rates;
-    for (const InstrumentListing& listing : Listings) {
-        if (Matches(instrumentID, listing.Field.InstrumentID) &&
-            Matches(exchangeID, listing.Field.ExchangeID)) {
-            FTD::InstrumentCommissionRateField rate = listing.CommissionRate;
-            CopyText(rate.BrokerID, owner.BrokerID);
-            CopyText(rate.InvestorID, owner.UserID);
-            rates.push_back(rate);
-        }
-    }
-    return rates;
 }
 
 } // namespace Sim

@@ -2,8 +2,11 @@
 
 #include "sim/Clock.h"
 #include "sim/ExchangeListener.h"
+#include "sim/ExchangeOrders.h"
 #include "sim/Instruments.h"
+#include "sim/Ledger.h"
 #include "sim/MarketModel.h"
+#include "sim/OrderBook.h"
 #include "sim/Refusal.h"
 #include "sim/ReplayFile.h"
 #include "sim/SimConfig.h"
@@ -15,20 +18,11 @@
 #include <functional>
 #include <map>
 #include <string>
-#include <tuple>
 #include <unordered_map>
 #include <vector>
 
 namespace Tesmora {
 namespace Sim {
-
-// Who places or cancels an order: the investor and the session it logged in with.
-struct OrderOwner {
-    std::string BrokerID;
-    std::string UserID;
-    int FrontID = 0;
-    int SessionID = 0;
-};
 
 // The simulated exchange and broker: instruments and their market, one book of
 // resting limit orders per instrument, accounts, positions, orders, exercise
@@ -38,8 +32,15 @@ struct OrderOwner {
 // it takes. Futures are marked to market at settlement; an option's premium is
 // paid and received in cash as it trades.
 //
-// Not thread-safe: FrontHub holds its mutex around every call. The listener's
-// operations run inside the calls that produce returns.
+// The exchange keeps the day's orders, trades, exercise orders and
+// statements; the money is its Ledger's and the resting orders its
+// OrderBook's. Its own code: order entry, fills and the market's step in
+// Exchange.cpp, and ExchangeExercise.cpp, ExchangeSettlement.cpp and
+// ExchangeQueries.cpp.
+//
+// Not thread-safe: FrontHub holds its mutex around every call, and the ledger
+// and the book are only used inside those calls. The listener's operations
+// run inside the calls that produce returns.
 class Exchange {
 public:
     // The listener is not owned and must outlive the exchange.
@@ -114,91 +115,15 @@ public:
     QueryCommissionRates(const OrderOwner& owner, const FTD::QryInstrumentCommissionRateField& filter) const;
 
 private:
-    struct Account {
-        SimAccount Config;
-        double CloseProfit = 0;
-        double Commission = 0;
-        double CurrMargin = 0;
-        double FrozenMargin = 0;
-        double FrozenCommission = 0;
-        double CashIn = 0;     // option premiums received less those paid
-        double FrozenCash = 0; // premiums working buy orders may pay
-        long long MaxOrderRef = 0;
-    };
-    struct Holding {
-        int Position = 0;
-        int YdPosition = 0; // at the start of the day
-        int Frozen = 0;     // held back by closing orders still working
-        int OpenVolume = 0;
-        int CloseVolume = 0;
-        double OpenAmount = 0;
-        double CloseAmount = 0;
-        double OpenCost = 0; // price * multiple * volume of what is held
-        double UseMargin = 0;
-        double Commission = 0;
-        double CloseProfit = 0;
-    };
-    // Account key, instrument, PosiDirection, PositionDate.
-    using PositionKey = std::tuple<std::string, std::string, char, char>;
-    struct Order {
-        FTD::OrderField Field;
-        std::string AccountKey;
-        size_t Instrument = 0;
-        bool Rests = false;                // a limit order that stays in the book
-        double FrozenMarginPerLot = 0;     // per remaining lot
-        double FrozenCommissionPerLot = 0; // per remaining lot
-        double FrozenCashPerLot = 0;       // option buyers: the premium, per remaining lot
-        int FrozenYd = 0;                  // closing orders: lots held back in the history row
-        int FrozenToday = 0;               // and in today's row
-    };
-    struct ExecOrder {
-        FTD::ExecOrderField Field;
-        std::string AccountKey;
-        size_t Instrument = 0;
-        int FrozenYd = 0; // the long lots it holds back in the history row
-        int FrozenToday = 0;
-    };
-    struct Book {
-        std::vector<Order*> Bids; // best price first, earlier first at one price
-        std::vector<Order*> Asks;
-    };
-
-    static std::string KeyOf(const std::string& brokerID, const std::string& userID);
-    Account* FindAccount(const std::string& key);
-    const Account* FindAccount(const std::string& key) const;
-    int FindInstrument(const std::string& instrumentID) const;
-    Holding* FindHolding(const std::string& accountKey, const std::string& instrumentID, char direction,
-                         char date);
-    Holding& HoldingRow(const std::string& accountKey, const std::string& instrumentID, char direction,
-                        char date);
-    double PositionProfit(const std::string& accountKey) const;
-    double Balance(const Account& account, const std::string& key) const;
-    double Available(const Account& account, const std::string& key) const;
-    // The next reference after the investor's highest, when ref is empty; and the highest kept up to date.
-    void TakeReference(Account& account, std::string& ref);
-    // The lots of a position row that no working order or exercise holds back.
-    int FreeLots(const std::string& accountKey, const std::string& instrumentID, char side, char date) const;
-    // Holds back (lots > 0) or releases (lots < 0) lots of a position row against closing them twice.
-    void HoldBack(const std::string& accountKey, const std::string& instrumentID, char side, char date,
-                  int lots);
     Refusal CheckOrderFields(const FTD::InputOrderField& input, const InstrumentListing& listing) const;
-
-    int Fillable(const Order& order) const;
     void MatchIncoming(Order& order);
-    void FillRestingOrders(size_t instrument);
     void Replay(const ReplayRow& row, const std::function<void(size_t)>& published);
     void Fill(Order& order, double price, int volume);
-    void Close(Account& account, Order& order, char date, double price, int volume);
     void Finish(Order& order, char status);
-    void AddToBook(Order& order);
-    void RemoveFromBook(Order& order);
     void Emit(Order& order, char status);
     void EmitExec(ExecOrder& exec, char result);
     void Exercise(ExecOrder& exec);
-    std::map<std::string, double> MarkToMarket(const std::vector<double>& settlementPrices);
-    void SettleAccount(const std::string& key, Account& account, double marked,
-                       const std::vector<double>& settlementPrices);
-    void RollPositions();
+    void SettleAccount(const std::string& key, double marked, const std::vector<double>& settlementPrices);
     void StartNextDay(const std::vector<double>& settlementPrices);
 
     ExchangeListener& Listener;
@@ -206,12 +131,12 @@ private:
     std::string Day;
     char CurrentPhase;
     MarketModel Model;
-    std::map<std::string, Account> Accounts;
-    std::map<PositionKey, Holding> Holdings;
+    Ledger Accounts; // the accounts and their positions
+    OrderBook Book;
     std::deque<Order> Orders; // stable addresses, in insertion order
+    // Both point into Orders, which owns the orders.
     std::unordered_map<std::string, Order*> BySysID;
     std::unordered_map<std::string, Order*> ByRef; // "front:session:ref"
-    std::vector<Book> Books;                       // one per instrument, in the table's order
     std::vector<FTD::TradeField> Trades;
     std::vector<ExecOrder> ExecOrders;
     std::map<std::pair<std::string, std::string>, std::string> Statements; // by account key and day
