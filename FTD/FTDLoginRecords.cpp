@@ -75,6 +75,10 @@ FTDPackage LoginAnswer(const char* request, size_t length, uint32_t reqID, uint3
     std::memcpy(answer.BrokerID, login.BrokerID, sizeof answer.BrokerID);
     std::memcpy(answer.UserID, login.UserID, sizeof answer.UserID);
 
+    return LoginAnswer(answer, reqID, counter);
+}
+
+FTDPackage LoginAnswer(const RspUserLoginField& answer, uint32_t reqID, uint32_t counter) {
     FTDPackage package;
     package.Series = 0;
     package.TransID = LoginAnswerTransID;

@@ -36,6 +36,8 @@ RspInfoField SuccessRspInfo();
 // then RspUserLogin echoing trading day, broker and user, everything else
 // empty. No credential is checked. The frame is in the result's Output.
 FTDPackage LoginAnswer(const char* request, size_t length, uint32_t reqID, uint32_t counter);
+// The same package with the given answer record.
+FTDPackage LoginAnswer(const RspUserLoginField& answer, uint32_t reqID, uint32_t counter);
 
 } // namespace FTD
 } // namespace Tesmora

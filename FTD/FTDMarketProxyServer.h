@@ -17,12 +17,19 @@ namespace FTD {
 class FTDMarketProxyServer : public FTDProxyServer<FTDMarketSession, IProxiedMarket> {
 public:
     explicit FTDMarketProxyServer(IProxiedMarket* market) : FTDProxyServer(market) { SetDirectSends(true); }
+    // No connection may be accepted once this part of the server is gone.
+    ~FTDMarketProxyServer() override { Shutdown(); }
 
     // The tick is encoded once; every session is sent the same bytes, straight
     // to the kernel from this thread while the session has nothing queued.
     void BroadcastTick(const TradeApi::Tick& tick);
     // Any thread.
     void SetFilterTicks(bool filter) { FilterTicks.store(filter); }
+
+protected:
+    std::shared_ptr<FTDMarketSession> NewSession(NetApi::ISession* netSession) override {
+        return std::make_shared<FTDMarketSession>(Owner, netSession);
+    }
 
 private:
     FTDPackage TickPackage; // callback thread only; its buffers are reused

@@ -4,6 +4,8 @@
 #include "FTD/TransIds.h"
 #include "Utils/FieldText.h"
 
+#include <cstring>
+
 namespace Tesmora {
 namespace FTD {
 
@@ -33,14 +35,48 @@ void FTDMarketSession::OnReceiveFields(uint16_t series, uint32_t transID, uint32
 
 void FTDMarketSession::OnFieldData(uint16_t fid, const FTDFieldInfo& info, const char* data, size_t length) {
     TraceField(fid, info);
-    if (fid == Fid::SpecificInstrument) {
+    bool served = true;
+    const bool subscription =
+        CurrentTransID == TransId::SubscribeRequest || CurrentTransID == TransId::UnsubscribeRequest;
+    if (fid == Fid::SpecificInstrument && subscription) {
         AnswerSubscription(data, length);
-    } else if (fid == Fid::ReqUserLogin && !LoginAnswered) {
+    } else if (fid == Fid::ReqUserLogin) {
         // One answer per package, however many login fields it carries.
-        LoginAnswered = true;
-        FTDPackage answer = LoginAnswer(data, length, CurrentReqID, 0);
-        TransmitBytes(answer.Output.Data(), answer.Output.Size());
+        if (!LoginAnswered) {
+            LoginAnswered = true;
+            AnswerLogin(data, length);
+        }
+    } else if (fid == Fid::UserLogout) {
+        AnswerLogout(data, length);
+    } else {
+        // For-quote subscriptions among them: nothing would ever come.
+        served = false;
     }
+    NoteField(info, served);
+}
+
+void FTDMarketSession::AnswerLogin(const char* data, size_t length) {
+    const ReqUserLoginField login = ReqUserLoginLayout().Decode(data, length);
+    RspUserLoginField answer{};
+    Utils::CopyText(answer.TradingDay, Market->ProxyTradingDay());
+    std::memcpy(answer.BrokerID, login.BrokerID, sizeof answer.BrokerID);
+    std::memcpy(answer.UserID, login.UserID, sizeof answer.UserID);
+    FTDPackage reply = LoginAnswer(answer, CurrentReqID, 0);
+    TransmitBytes(reply.Output.Data(), reply.Output.Size());
+}
+
+void FTDMarketSession::AnswerLogout(const char* data, size_t length) {
+    const UserLogoutField request = UserLogoutLayout().Decode(data, length);
+    UserLogoutField answer{};
+    std::memcpy(answer.BrokerID, request.BrokerID, sizeof answer.BrokerID);
+    std::memcpy(answer.UserID, request.UserID, sizeof answer.UserID);
+    FTDPackage package;
+    package.Series = Series::Session;
+    package.TransID = TransId::LogoutAnswer;
+    package.ReqID = CurrentReqID;
+    package.AddRecord(Fid::RspInfo, RspInfoLayout(), SuccessRspInfo());
+    package.AddRecord(Fid::UserLogout, UserLogoutLayout(), answer);
+    Transmit(package);
 }
 
 void FTDMarketSession::AnswerSubscription(const char* data, size_t length) {
@@ -53,7 +89,7 @@ void FTDMarketSession::AnswerSubscription(const char* data, size_t length) {
             Subscribed.insert(params.InstrumentID);
         }
         Market->ProxySubscribe(params, this);
-    } else if (CurrentTransID == TransId::UnsubscribeRequest) {
+    } else {
         {
             Utils::SlimLockGuard guard(SubscribedLock);
             Subscribed.erase(params.InstrumentID);

@@ -10,8 +10,9 @@
 namespace Tesmora {
 namespace FTD {
 
-// One downstream CTP market-data client of the market proxy: its login is
-// answered here, its subscriptions go to the market adapter as holds of this
+// One downstream CTP market-data client of the market proxy: its login and
+// logout are answered here, every other request it may send is refused as not
+// served, its subscriptions go to the market adapter as holds of this
 // session, which end with it, and it receives the ticks the proxy server
 // broadcasts. Parser callbacks run on the connection's worker thread.
 class FTDMarketSession : public FTDProxySession {
@@ -30,6 +31,9 @@ public:
 
 private:
     void AnswerSubscription(const char* data, size_t length);
+    // The login as a front answers it, with the trading day of the adapter's login.
+    void AnswerLogin(const char* data, size_t length);
+    void AnswerLogout(const char* data, size_t length);
 
     // Not owned: the proxy's adapter, which outlives its proxy server.
     IProxiedMarket* const Market;

@@ -29,11 +29,7 @@ public:
 
     // The listener goes first: stopping it ends every connection, whose close
     // handlers still find the list; then the list lets go of the sessions.
-    virtual ~FTDProxyServer() {
-        Server.reset();
-        Utils::SlimLockGuard guard(ListLock);
-        Sessions.clear();
-    }
+    virtual ~FTDProxyServer() { Shutdown(); }
 
     // Creates the TCP server, configures and starts it; false when it could not
     // bind. Throws std::system_error when `address` is no IP address text.
@@ -63,7 +59,7 @@ public:
     }
 
     void AddSession(std::shared_ptr<NetApi::ISession>& netSession) {
-        auto session = std::make_shared<Session>(Owner, netSession.get());
+        std::shared_ptr<Session> session = NewSession(netSession.get());
         Session* raw = session.get();
         netSession->ReceiveHandler = [session](const unsigned char* data, size_t length) {
             session->Feed(data, length);
@@ -103,6 +99,17 @@ public:
     NetApi::TCPServer* GetServer() const { return Server.get(); }
 
 protected:
+    // Ends every connection and lets go of the sessions; a derived server whose
+    // members the sessions use calls it from its own destructor. Idempotent.
+    void Shutdown() {
+        Server.reset();
+        Utils::SlimLockGuard guard(ListLock);
+        Sessions.clear();
+    }
+
+    // A session for a new connection; on the accept thread.
+    virtual std::shared_ptr<Session> NewSession(NetApi::ISession* netSession) = 0;
+
     // Runs `step` for every session, in accept order, under the list lock.
     template <class Step> void ForEachSession(Step&& step) {
         Utils::SlimLockGuard guard(ListLock);

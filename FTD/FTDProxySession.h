@@ -10,10 +10,13 @@
 namespace Tesmora {
 namespace FTD {
 
+// The ErrorID of a proxy's answer to a request it does not serve (docs/wire.md).
+constexpr int NotServedErrorID = 10001;
+
 // What both proxy sessions share: the network session they answer through,
-// the header values of the package being decoded, the keep-alive reply and
-// the trace lines. Parser callbacks run on the network session's worker
-// thread; Transmit may run on any thread.
+// the header values of the package being decoded, the keep-alive reply, the
+// trace lines and the answer to a request neither serves. Parser callbacks run on the network session's
+// worker thread; Transmit may run on any thread.
 class FTDProxySession : public FTDParser {
 public:
     // Clients of the CTP API compress what they send, as fronts do.
@@ -33,6 +36,16 @@ public:
     virtual void OnSessionEnd() {}
 
 protected:
+    // The derived session's OnFieldData tells whether it served the field. A
+    // package none of whose fields was served is answered at its end on the
+    // request's answer transaction (its own plus one) and in its series:
+    // RspInfo alone, with NotServedErrorID and "ErrNotServed" and the name of
+    // its first field, else its transID in hex. A package that could not be
+    // decoded never ends, and gets nothing.
+    void NoteField(const FTDFieldInfo& info, bool served);
+    // The counter of that answer.
+    virtual uint32_t NotServedCounter() { return 0; }
+
     // Encodes the package (marked last unless told otherwise) and hands its
     // frames to the session's filter, or to the session. False when the
     // package has no wire form; nothing is sent then.
@@ -47,6 +60,9 @@ protected:
     uint16_t CurrentSeries = 0;
     uint32_t CurrentTransID = 0;
     uint32_t CurrentReqID = 0;
+    bool Served = false;
+    size_t FieldsSeen = 0;
+    std::string FirstField;
 };
 
 } // namespace FTD

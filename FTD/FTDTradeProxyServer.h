@@ -3,6 +3,7 @@
 #include "FTD/FTDProxyServer.h"
 #include "FTD/FTDTradeSession.h"
 #include "FTD/IProxiedTrade.h"
+#include "FTD/TradeProxyShared.h"
 
 #include <vector>
 
@@ -12,14 +13,20 @@ namespace FTD {
 // The trade adapter's end of the proxy service: downstream CTP trader clients
 // connect to its listener, and every query result, refusal and return of the
 // adapter reaches the sessions that are owed it. Broadcasts run on the
-// adapter's callback thread.
+// adapter's callback thread. What the sessions share (the day's order
+// identities, their session numbers, the instrument statuses) lives here.
 class FTDTradeProxyServer : public FTDProxyServer<FTDTradeSession, IProxiedTrade> {
 public:
     // Order returns and answers go to a client that waits on them: straight
     // from the caller's thread when the session has nothing queued.
     explicit FTDTradeProxyServer(IProxiedTrade* trade) : FTDProxyServer(trade) { SetDirectSends(true); }
+    // The sessions use Shared: they end before it goes.
+    ~FTDTradeProxyServer() override { Shutdown(); }
 
     void OnQueryOrder(const std::vector<TradeApi::Order>& orders) {
+        for (const TradeApi::Order& order : orders) {
+            Shared.Identities.Learn(order);
+        }
         ForEachSession([&](FTDTradeSession& session) { session.AnswerOrders(orders); });
     }
     void OnQueryTrade(const std::vector<TradeApi::TradeOrder>& trades) {
@@ -51,11 +58,28 @@ public:
         ForEachSession([&](FTDTradeSession& session) { session.PushRefusal(order, errorID); });
     }
     void OnOrderReturn(const TradeApi::Order& order) {
+        Shared.Identities.Learn(order);
         ForEachSession([&](FTDTradeSession& session) { session.PushOrderReturn(order); });
     }
     void OnTradeReturn(const TradeApi::TradeOrder& trade) {
         ForEachSession([&](FTDTradeSession& session) { session.PushTradeReturn(trade); });
     }
+    // The front pushed an instrument's status: kept for later logins, and
+    // pushed to the sessions logged in now.
+    void OnInstrumentStatus(const InstrumentStatusField& status) {
+        Shared.SetStatus(status);
+        ForEachSession([&](FTDTradeSession& session) { session.PushInstrumentStatus(status); });
+    }
+
+    const TradeProxyShared& GetShared() const { return Shared; }
+
+protected:
+    std::shared_ptr<FTDTradeSession> NewSession(NetApi::ISession* netSession) override {
+        return std::make_shared<FTDTradeSession>(Owner, netSession, Shared);
+    }
+
+private:
+    TradeProxyShared Shared;
 };
 
 } // namespace FTD

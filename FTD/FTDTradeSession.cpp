@@ -1,21 +1,26 @@
-// A downstream trader client's dialogue: what each request is, and the answers the session gives by itself
-// (login, confirmation, investor).
+// A downstream trader client's dialogue: what each request is, the answers the
+// session gives by itself (authentication, login, logout, confirmation,
+// investor) and the refusal of what the proxy does not serve; the client's own
+// session and how it knows each order.
 #include "FTD/FTDTradeSession.h"
 
 #include "FTD/CTPFields.h"
 #include "FTD/ProxyRecords.h"
 #include "FTD/TransIds.h"
 #include "Utils/FieldText.h"
+
 #include <cstdio>
+#include <cstring>
 
 namespace Tesmora {
 namespace FTD {
 
+using Utils::CopyText;
 using Utils::FieldText;
 using Utils::SlimLockGuard;
 
-FTDTradeSession::FTDTradeSession(IProxiedTrade* trade, NetApi::ISession* netSession)
-    : FTDProxySession(netSession), Trade(trade) {}
+FTDTradeSession::FTDTradeSession(IProxiedTrade* trade, NetApi::ISession* netSession, TradeProxyShared& shared)
+    : FTDProxySession(netSession), Trade(trade), Shared(shared) {}
 
 uint32_t FTDTradeSession::TakeCounter(uint32_t key) {
     SlimLockGuard guard(CounterLock);
@@ -37,6 +42,43 @@ FTDPackage FTDTradeSession::NewPackage(uint16_t series, uint32_t transID, uint32
     return package;
 }
 
+// ---------------------------------------------------------------- the client's session
+
+FTDTradeSession::Identity FTDTradeSession::OwnSession() {
+    if (OwnSessionID == 0) {
+        const UpstreamLogin upstream = Trade->ProxyUpstreamLogin();
+        OwnFrontID = upstream.FrontID;
+        OwnSessionID = Shared.TakeSessionID(upstream.SessionID);
+    }
+    return Identity{OwnFrontID, OwnSessionID, std::string()};
+}
+
+std::optional<FTDTradeSession::KnownOrder> FTDTradeSession::Known(const TradeApi::Order& order) {
+    const bool exercise = order.OrderKind == TradeApi::OrderKind::Exercise;
+    const Identity upstream{order.FrontID, order.SessionID, order.OrderRef};
+    const std::optional<OrderIdentityMap::Entry> entry = Shared.Identities.FindUpstream(upstream, exercise);
+    if (entry && entry->Own && OwnSessionID != 0 && entry->Client.SessionID == OwnSessionID) {
+        return KnownOrder{entry->Client, true, entry->RequestID};
+    }
+    if (SeenOrders.count(OrderIdentityMap::UpstreamKey(upstream, exercise)) != 0) {
+        return KnownOrder{upstream, false, 0};
+    }
+    return std::nullopt;
+}
+
+void FTDTradeSession::Saw(const std::string& upstreamKey) {
+    if (!SeenOrders.insert(upstreamKey).second) {
+        return;
+    }
+    SeenInOrder.push_back(upstreamKey);
+    // The oldest go first: a client that cancels an order that old names it by
+    // its exchange identification, which the proxy knows without this.
+    while (SeenOrders.size() > MaxOrderRefs) {
+        SeenOrders.erase(SeenInOrder.front());
+        SeenInOrder.pop_front();
+    }
+}
+
 // ---------------------------------------------------------------- requests
 
 void FTDTradeSession::OnReceiveFields(uint16_t series, uint32_t transID, uint32_t reqID, uint32_t counter,
@@ -48,6 +90,7 @@ void FTDTradeSession::OnReceiveFields(uint16_t series, uint32_t transID, uint32_
 void FTDTradeSession::OnFieldData(uint16_t fid, const FTDFieldInfo& info, const char* data, size_t length) {
     SlimLockGuard guard(Lock);
     TraceField(fid, info);
+    bool served = true;
     switch (fid) {
     case Fid::ReqUserLogin:
         // One answer per package, however many login fields it carries.
@@ -55,6 +98,12 @@ void FTDTradeSession::OnFieldData(uint16_t fid, const FTDFieldInfo& info, const 
             LoginAnswered = true;
             AnswerLogin(data, length);
         }
+        break;
+    case Fid::ReqAuthenticate:
+        AnswerAuthenticate(data, length);
+        break;
+    case Fid::UserLogout:
+        AnswerLogout(data, length);
         break;
     case Fid::QryInvestor:
         AnswerInvestor();
@@ -92,17 +141,42 @@ void FTDTradeSession::OnFieldData(uint16_t fid, const FTDFieldInfo& info, const 
         SendExecOrders();
         break;
     default:
+        served = false;
         break;
     }
+    NoteField(info, served);
+}
+
+uint32_t FTDTradeSession::NotServedCounter() {
+    return TakeCounter(CurrentSeries == Series::Query ? QueryKey : DialogueKey);
 }
 
 void FTDTradeSession::AnswerLogin(const char* data, size_t length) {
     const ReqUserLoginField login = ReqUserLoginLayout().Decode(data, length);
     LoginBrokerID = FieldText(login.BrokerID);
     LoginUserID = FieldText(login.UserID);
+    LoggedIn = true;
+    const Identity own = OwnSession();
+    // As a front answers: the day and times of the gateway's own login, the
+    // upstream front and a session of the client's own. MaxOrderRef stays
+    // empty: each client numbers its references on its own session.
+    const UpstreamLogin upstream = Trade->ProxyUpstreamLogin();
+    RspUserLoginField answer{};
+    CopyText(answer.TradingDay, upstream.TradingDay);
+    CopyText(answer.LoginTime, upstream.LoginTime);
+    CopyText(answer.BrokerID, LoginBrokerID);
+    CopyText(answer.UserID, LoginUserID);
+    CopyText(answer.SystemName, upstream.SystemName);
+    answer.FrontID = static_cast<int32_t>(own.FrontID);
+    answer.SessionID = static_cast<int32_t>(own.SessionID);
+    CopyText(answer.SHFETime, upstream.SHFETime);
+    CopyText(answer.DCETime, upstream.DCETime);
+    CopyText(answer.CZCETime, upstream.CZCETime);
+    CopyText(answer.FFEXTime, upstream.FFEXTime);
+    CopyText(answer.INETime, upstream.INETime);
     const uint32_t counter = TakeCounter(DialogueKey);
-    FTDPackage answer = LoginAnswer(data, length, CurrentReqID, counter);
-    TransmitBytes(answer.Output.Data(), answer.Output.Size());
+    FTDPackage reply = LoginAnswer(answer, CurrentReqID, counter);
+    TransmitBytes(reply.Output.Data(), reply.Output.Size());
 
     FTDPackage flows;
     flows.Series = Series::Session;
@@ -114,6 +188,37 @@ void FTDTradeSession::AnswerLogin(const char* data, size_t length) {
         flows.AddRecord(Fid::Dissemination, DisseminationLayout(), sequence);
     }
     Transmit(flows);
+    // The current status of every instrument, as a front pushes it after a login.
+    for (const InstrumentStatusField& status : Shared.CurrentStatuses()) {
+        SendInstrumentStatus(status);
+    }
+}
+
+// The gateway authenticated itself upstream; its downstream programs are the
+// firm's own.
+void FTDTradeSession::AnswerAuthenticate(const char* data, size_t length) {
+    const ReqAuthenticateField request = ReqAuthenticateLayout().Decode(data, length);
+    RspAuthenticateField answer{};
+    std::memcpy(answer.BrokerID, request.BrokerID, sizeof answer.BrokerID);
+    std::memcpy(answer.UserID, request.UserID, sizeof answer.UserID);
+    std::memcpy(answer.UserProductInfo, request.UserProductInfo, sizeof answer.UserProductInfo);
+    std::memcpy(answer.AppID, request.AppID, sizeof answer.AppID);
+    FTDPackage package = NewPackage(Series::Dialogue, TransId::AuthenticateAnswer, CurrentReqID, DialogueKey);
+    package.AddRecord(Fid::RspInfo, RspInfoLayout(), SuccessRspInfo());
+    package.AddRecord(Fid::RspAuthenticate, RspAuthenticateLayout(), answer);
+    Transmit(package);
+}
+
+// The connection stays, as with a front; what the session holds goes when it ends.
+void FTDTradeSession::AnswerLogout(const char* data, size_t length) {
+    const UserLogoutField request = UserLogoutLayout().Decode(data, length);
+    UserLogoutField answer{};
+    std::memcpy(answer.BrokerID, request.BrokerID, sizeof answer.BrokerID);
+    std::memcpy(answer.UserID, request.UserID, sizeof answer.UserID);
+    FTDPackage package = NewPackage(Series::Dialogue, TransId::LogoutAnswer, CurrentReqID, DialogueKey);
+    package.AddRecord(Fid::RspInfo, RspInfoLayout(), SuccessRspInfo());
+    package.AddRecord(Fid::UserLogout, UserLogoutLayout(), answer);
+    Transmit(package);
 }
 
 void FTDTradeSession::AnswerConfirm(const char* data, size_t length) {
@@ -131,9 +236,9 @@ void FTDTradeSession::AnswerConfirm(const char* data, size_t length) {
 // this session's login, since the proxy has no investor of its own.
 void FTDTradeSession::AnswerInvestor() {
     InvestorField investor{};
-    Utils::CopyText(investor.InvestorID, LoginUserID);
-    Utils::CopyText(investor.BrokerID, LoginBrokerID);
-    Utils::CopyText(investor.InvestorName, LoginUserID);
+    CopyText(investor.InvestorID, LoginUserID);
+    CopyText(investor.BrokerID, LoginBrokerID);
+    CopyText(investor.InvestorName, LoginUserID);
     investor.IsActive = 1;
     FTDPackage package = NewPackage(Series::Query, TransId::QryInvestorAnswer, CurrentReqID, QueryKey);
     package.AddRecord(Fid::RspInfo, RspInfoLayout(), SuccessRspInfo());

@@ -2,13 +2,15 @@
 
 #include "FTD/FTDProxySession.h"
 #include "FTD/IProxiedTrade.h"
-#include "FTD/OrderIdentityMap.h"
+#include "FTD/TradeProxyShared.h"
 #include "Utils/SlimLock.h"
 
 #include <cstdint>
+#include <deque>
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace Tesmora {
@@ -16,11 +18,14 @@ namespace FTD {
 
 struct InputOrderActionField;
 
-// One downstream CTP trader client of the trade proxy. It answers logins,
-// settlement confirmations and the investor query itself, hands orders and
-// queries to the trade adapter, remembers which answers the client waits for,
-// and encodes the answers and pushes the proxy server hands it. Every request
-// the adapter refuses at once is answered with a refusal.
+// One downstream CTP trader client of the trade proxy. It answers
+// authentication, logins, logouts, settlement confirmations and the investor
+// query itself, hands orders and queries to the trade adapter, remembers which
+// answers the client waits for, and encodes the answers and pushes the proxy
+// server hands it. Every request gets an answer: one the adapter refuses at
+// once is answered with the refusal, one the proxy does not serve with
+// NotServedErrorID. The client's login gives it a session of its own, and its
+// orders come back under its own front, session and reference.
 //
 // Threads: the parser callbacks run on the connection's worker thread; the
 // answer and push steps run on the adapter's callback thread while the proxy
@@ -29,11 +34,12 @@ struct InputOrderActionField;
 // Defined by concern: FTDTradeSession.cpp (the dialogue's dispatch and the
 // answers the session gives by itself), FTDTradeSessionOrders.cpp (orders and
 // cancels), FTDTradeSessionQueries.cpp (queries and their answers) and
-// FTDTradeSessionPushes.cpp (the pushes); OrderIdentityMap holds which orders
-// the client knows, and under which reference.
+// FTDTradeSessionPushes.cpp (the pushes); the proxy's OrderIdentityMap holds
+// the identities of the day's orders.
 class FTDTradeSession : public FTDProxySession {
 public:
-    FTDTradeSession(IProxiedTrade* trade, NetApi::ISession* netSession);
+    // `shared` is the proxy server's and outlives the session.
+    FTDTradeSession(IProxiedTrade* trade, NetApi::ISession* netSession, TradeProxyShared& shared);
 
     void OnReceiveFields(uint16_t series, uint32_t transID, uint32_t reqID, uint32_t counter,
                          uint16_t fieldCount) override;
@@ -56,6 +62,8 @@ public:
     void PushRefusal(const TradeApi::Order& order, int errorID);
     void PushOrderReturn(const TradeApi::Order& order);
     void PushTradeReturn(const TradeApi::TradeOrder& trade);
+    // An instrument's status, to a client that has logged in.
+    void PushInstrumentStatus(const InstrumentStatusField& status);
 
     // Counter series keys.
     static constexpr uint32_t DialogueKey = 1;
@@ -64,15 +72,23 @@ public:
     static constexpr uint32_t QueryKey = 4;
 
     // Bounds of what one client can make the session hold.
-    static constexpr size_t MaxOrderRefs = OrderIdentityMap::MaxEntries;
+    static constexpr size_t MaxOrderRefs = 16384; // orders seen in query answers
     static constexpr size_t MaxPendingActions = 1024;
     static constexpr size_t MaxPendingExecOrders = 4096;
 
 private:
-    // A cancel or modify request of this client that went to the front.
+    using Identity = OrderIdentityMap::Identity;
+    // A cancel or modify request of this client that went to the front: the
+    // request as the client sent it, for the answer to a refusal.
     struct PendingAction {
         uint32_t RequestID = 0;
-        std::string ClientOrderRef;
+        InputOrderActionField Request;
+    };
+    // How this client knows an order.
+    struct KnownOrder {
+        Identity Shown;         // its own identity for orders it inserted, else the upstream one
+        bool Own = false;       // inserted through this client's session
+        uint32_t RequestID = 0; // of the insertion, when Own
     };
     enum Pending {
         QryOrder,
@@ -86,10 +102,17 @@ private:
 
     // Request handling, with Lock held (released while the adapter sends an order or action).
     void AnswerLogin(const char* data, size_t length);
+    void AnswerAuthenticate(const char* data, size_t length);
+    void AnswerLogout(const char* data, size_t length);
+
     void AnswerConfirm(const char* data, size_t length);
     void AnswerInvestor();
     void InsertOrder(const char* data, size_t length);
     void ActOnOrder(const char* data, size_t length);
+    // A cancel names the order by its exchange identity, or by the identity
+    // the client was shown (front and session zero: its own); the request is
+    // completed from the order found.
+    void ResolveCancel(const InputOrderActionField& field, TradeApi::Order& order);
     void Query(uint16_t fid, const char* data, size_t length);
     void AnswerMarginRates();
     void AnswerCommissionRates();
@@ -109,27 +132,46 @@ private:
     template <class Record>
     void SendInBatches(uint32_t transID, uint32_t reqID, uint16_t fid, const FieldLayout<Record>& layout,
                        const std::vector<Record>& records);
+    uint32_t NotServedCounter() override;
     uint32_t TakeCounter(uint32_t key);
     void SetCounter(uint32_t key, int32_t value);
     // A package of the series with the next counter of counterKey's series.
     FTDPackage NewPackage(uint16_t series, uint32_t transID, uint32_t reqID, uint32_t counterKey);
+    // This client's own front and session, given at its first login (or its
+    // first order) and kept for the life of the connection. With Lock held.
+    Identity OwnSession();
+    // How this client knows an order, or nothing when it neither inserted
+    // nor saw it. With Lock held.
+    std::optional<KnownOrder> Known(const TradeApi::Order& order);
+    // The client saw an order of another in a query answer: its returns reach it too.
+    void Saw(const std::string& upstreamKey);
+    void SendInstrumentStatus(const InstrumentStatusField& status);
+    // An order's record under the identity the client knows it by.
+    static OrderField ShownOrder(const TradeApi::Order& order, const KnownOrder& known);
+    static ExecOrderField ShownExecOrder(const TradeApi::Order& order, const KnownOrder& known);
 
     // Not owned: the proxy's adapter, which outlives its proxy server.
     IProxiedTrade* const Trade;
+    // Not owned: the proxy server's, which outlives its sessions.
+    TradeProxyShared& Shared;
 
     // Worker thread only: whether the package being decoded was answered a login.
     bool LoginAnswered = false;
 
     // Everything below is guarded by Lock.
     Utils::SlimLock Lock;
-    OrderIdentityMap Identities;
-    std::unordered_map<std::string, PendingAction> PendingActions; // by the adapter's reference
+    std::unordered_set<std::string> SeenOrders; // upstream keys of orders seen in query answers
+    std::deque<std::string> SeenInOrder;        // the same, oldest first
+    std::unordered_map<std::string, PendingAction> PendingActions; // by the order's upstream key
     std::vector<TradeApi::Order> PendingExecOrders;
     std::vector<TradeApi::Instrument> Instruments;
     std::optional<uint32_t> PendingRequests[Kinds];
     std::string PendingInstrumentID; // of the pending QryInstrument
     std::string LoginBrokerID;
     std::string LoginUserID;
+    bool LoggedIn = false;
+    int64_t OwnFrontID = 0;
+    int32_t OwnSessionID = 0; // 0 until given
 
     // Next counter value per series key (absent keys count from 0); guarded by
     // CounterLock. The wire field is 32 bits unsigned: past its maximum a

@@ -50,32 +50,73 @@ void FTDTradeSession::InsertOrder(const char* data, size_t length) {
         RefuseInsert(order, clientRef, CurrentReqID, LocalRefusalErrorID, "ErrDirection");
         return;
     }
-    // The reference is remembered before the request goes out and the lock is
-    // not held while it goes: the return, on the adapter's thread, can come
-    // first and must find both.
-    std::string remembered;
+    // The identities are remembered before the request goes out and the lock
+    // is not held while it goes: the return, on the adapter's thread, can come
+    // first and must find them.
+    Identity client = OwnSession();
+    client.OrderRef = clientRef;
+    uint64_t remembered = 0;
     const uint32_t reqID = CurrentReqID;
     ProxyRefusal refusal;
     {
         Utils::SlimLockRelease unlocked(Lock);
         refusal = Trade->ProxyOrderAction(order, [&](const TradeApi::Order& numbered) {
             OrderIdentityMap::Entry entry;
-            entry.OrderRef = numbered.OrderRef;
-            entry.ClientOrderRef = clientRef;
+            entry.Upstream = Identity{numbered.FrontID, numbered.SessionID, numbered.OrderRef};
+            entry.Client = client;
             entry.RequestID = reqID;
-            entry.Own = true;
-            entry.FrontID = numbered.FrontID;
-            entry.SessionID = numbered.SessionID;
-            SlimLockGuard guard(Lock);
-            remembered = Identities.Remember(std::move(entry));
+            entry.ExchangeID = numbered.ExchangeID;
+            entry.InstrumentID = numbered.InstrumentID;
+            entry.Price = numbered.Price;
+            remembered = Shared.Identities.RememberInsert(entry);
         });
     }
     if (refusal.Refused) {
         // No order carries that reference: a cancel must not resolve to it.
-        if (!remembered.empty()) {
-            Identities.Forget(remembered);
+        if (remembered != 0) {
+            Shared.Identities.Forget(remembered);
         }
         RefuseInsert(order, clientRef, reqID, LocalRefusalErrorID, refusal.Message);
+    }
+}
+
+void FTDTradeSession::ResolveCancel(const InputOrderActionField& field, TradeApi::Order& order) {
+    const std::string orderSysID = FieldText(field.OrderSysID);
+    std::optional<OrderIdentityMap::Entry> entry;
+    if (orderSysID.find_first_not_of(' ') != std::string::npos && !order.ExchangeID.empty()) {
+        entry = Shared.Identities.FindExchange(order.ExchangeID, orderSysID);
+    }
+    const std::string ref = FieldText(field.OrderRef);
+    if (!entry && !ref.empty()) {
+        const Identity own = OwnSession();
+        const Identity named{field.FrontID != 0 ? field.FrontID : own.FrontID,
+                             field.SessionID != 0 ? field.SessionID : own.SessionID, ref};
+        entry = Shared.Identities.FindClient(named, false);
+        if (!entry) {
+            entry = Shared.Identities.FindUpstream(named, false);
+        }
+        // What matches nothing is passed on as named: the front answers for it.
+        order.OrderRef = named.OrderRef;
+        order.FrontID = named.FrontID;
+        order.SessionID = named.SessionID;
+    }
+    if (!entry) {
+        return;
+    }
+    order.OrderRef = entry->Upstream.OrderRef;
+    order.FrontID = entry->Upstream.FrontID;
+    order.SessionID = entry->Upstream.SessionID;
+    if (orderSysID.find_first_not_of(' ') == std::string::npos) {
+        order.OrderID = entry->OrderSysID;
+    }
+    if (order.ExchangeID.empty()) {
+        order.ExchangeID = entry->ExchangeID;
+    }
+    if (order.InstrumentID.empty()) {
+        order.InstrumentID = entry->InstrumentID;
+    }
+    if (field.LimitPrice == 0) {
+        order.Price = entry->Price;
     }
 }
 
@@ -89,41 +130,33 @@ void FTDTradeSession::ActOnOrder(const char* data, size_t length) {
         return;
     }
     TradeApi::Order order = OrderFromInputOrderAction(field);
-    bool ambiguous = false;
-    if (const OrderIdentityMap::Entry* entry =
-            Identities.Resolve(FieldText(field.OrderRef), order.FrontID, order.SessionID, ambiguous)) {
-        order.OrderRef = entry->OrderRef;
-        order.FrontID = entry->FrontID;
-        order.SessionID = entry->SessionID;
-    } else if (ambiguous) {
-        // Never an arbitrary one of several orders.
-        RefuseAction(field, CurrentReqID, LocalRefusalErrorID, "ErrOrderRef");
-        return;
-    }
+    ResolveCancel(field, order);
     // As for an insertion: recorded before the request goes out, no lock while it goes.
     const uint32_t reqID = CurrentReqID;
     std::optional<PendingAction> replaced;
-    bool recorded = false;
+    std::string recorded;
     ProxyRefusal refusal;
     {
         Utils::SlimLockRelease unlocked(Lock);
         refusal = Trade->ProxyOrderAction(order, [&](const TradeApi::Order& sent) {
+            const std::string key =
+                OrderIdentityMap::UpstreamKey(Identity{sent.FrontID, sent.SessionID, sent.OrderRef}, false);
             SlimLockGuard guard(Lock);
-            const auto earlier = PendingActions.find(sent.OrderRef);
+            const auto earlier = PendingActions.find(key);
             if (earlier != PendingActions.end()) {
                 replaced = earlier->second;
             } else if (PendingActions.size() >= MaxPendingActions) {
                 PendingActions.erase(PendingActions.begin());
             }
-            PendingActions[sent.OrderRef] = PendingAction{reqID, FieldText(field.OrderRef)};
-            recorded = true;
+            PendingActions[key] = PendingAction{reqID, field};
+            recorded = key;
         });
     }
     if (refusal.Refused) {
-        if (recorded && replaced) {
-            PendingActions[order.OrderRef] = *replaced;
-        } else if (recorded) {
-            PendingActions.erase(order.OrderRef);
+        if (!recorded.empty() && replaced) {
+            PendingActions[recorded] = *replaced;
+        } else if (!recorded.empty()) {
+            PendingActions.erase(recorded);
         }
         RefuseAction(field, reqID, LocalRefusalErrorID, refusal.Message);
     }

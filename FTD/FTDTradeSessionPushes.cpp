@@ -1,7 +1,9 @@
-// The pushes to a downstream client: refusals of its requests by the front, and order and trade returns.
+// The pushes to a downstream client: refusals of its requests by the front, order, exercise-order and
+// trade returns under the identities the client knows, and instrument status.
 #include "FTD/FTDTradeSession.h"
 
 #include "FTD/CTPFields.h"
+#include "FTD/OrderRequestFields.h"
 #include "FTD/ProxyRecords.h"
 #include "FTD/TransIds.h"
 #include "Utils/FieldText.h"
@@ -12,43 +14,89 @@ namespace FTD {
 using Utils::FieldText;
 using Utils::SlimLockGuard;
 
+namespace {
+
+template <class Field> Field ShownAs(Field field, const OrderIdentityMap::Identity& identity) {
+    field.FrontID = Low32(identity.FrontID);
+    field.SessionID = Low32(identity.SessionID);
+    return field;
+}
+
+} // namespace
+
+OrderField FTDTradeSession::ShownOrder(const TradeApi::Order& order, const KnownOrder& known) {
+    return ShownAs(OrderFieldFrom(order, known.Shown.OrderRef), known.Shown);
+}
+
+ExecOrderField FTDTradeSession::ShownExecOrder(const TradeApi::Order& order, const KnownOrder& known) {
+    return ShownAs(ExecOrderFieldFrom(order, known.Shown.OrderRef), known.Shown);
+}
+
 void FTDTradeSession::PushRefusal(const TradeApi::Order& order, int errorID) {
     SlimLockGuard guard(Lock);
     if (errorID == 0) {
         errorID = LocalRefusalErrorID;
     }
     if (order.ActionType == TradeApi::ActionType::Insert) {
-        if (const OrderIdentityMap::Entry* entry = Identities.Find(order)) {
-            RefuseInsert(order, entry->ClientOrderRef, entry->RequestID, errorID, order.StatusMsg);
+        const std::optional<KnownOrder> known = Known(order);
+        if (known && known->Own) {
+            RefuseInsert(order, known->Shown.OrderRef, known->RequestID, errorID, order.StatusMsg);
         }
         return;
     }
     // A refused cancel or modify goes to the client that asked for it, as the
     // answer to that request.
-    const auto action = PendingActions.find(order.OrderRef);
+    const auto action = PendingActions.find(
+        OrderIdentityMap::UpstreamKey(Identity{order.FrontID, order.SessionID, order.OrderRef}, false));
     if (action == PendingActions.end()) {
         return;
     }
-    InputOrderActionField field = InputOrderActionFieldFrom(order, action->second.ClientOrderRef);
-    RefuseAction(field, action->second.RequestID, errorID, order.StatusMsg);
+    RefuseAction(action->second.Request, action->second.RequestID, errorID, order.StatusMsg);
     PendingActions.erase(action);
 }
 
 void FTDTradeSession::PushOrderReturn(const TradeApi::Order& order) {
     SlimLockGuard guard(Lock);
-    const OrderIdentityMap::Entry* entry = Identities.Find(order);
-    if (entry == nullptr) {
+    const std::optional<KnownOrder> known = Known(order);
+    if (!known) {
+        return;
+    }
+    if (order.OrderKind == TradeApi::OrderKind::Exercise) {
+        FTDPackage package = NewPackage(Series::PrivateFlow, TransId::ExecOrderReturn, 0, PushKey);
+        package.AddRecord(Fid::ExecOrder, ExecOrderLayout(), ShownExecOrder(order, *known));
+        Transmit(package);
         return;
     }
     FTDPackage package = NewPackage(Series::PrivateFlow, TransId::OrderReturn, 0, PushKey);
-    package.AddRecord(Fid::Order, OrderLayout(), OrderFieldFrom(order, entry->ClientOrderRef));
+    package.AddRecord(Fid::Order, OrderLayout(), ShownOrder(order, *known));
     Transmit(package);
 }
 
 void FTDTradeSession::PushTradeReturn(const TradeApi::TradeOrder& trade) {
+    TradeField field = TradeFieldFrom(trade);
+    // A fill names its order by the reference the client knows it under.
+    if (const std::optional<OrderIdentityMap::Entry> entry =
+            Shared.Identities.FindExchange(trade.ExchangeID, trade.OrderID)) {
+        SlimLockGuard guard(Lock);
+        const bool own = entry->Own && OwnSessionID != 0 && entry->Client.SessionID == OwnSessionID;
+        Utils::CopyText(field.OrderRef, own ? entry->Client.OrderRef : entry->Upstream.OrderRef);
+    }
     SlimLockGuard guard(Lock);
     FTDPackage package = NewPackage(Series::PrivateFlow, TransId::TradeReturn, 0, PushKey);
-    package.AddRecord(Fid::Trade, TradeLayout(), TradeFieldFrom(trade));
+    package.AddRecord(Fid::Trade, TradeLayout(), field);
+    Transmit(package);
+}
+
+void FTDTradeSession::PushInstrumentStatus(const InstrumentStatusField& status) {
+    SlimLockGuard guard(Lock);
+    if (LoggedIn) {
+        SendInstrumentStatus(status);
+    }
+}
+
+void FTDTradeSession::SendInstrumentStatus(const InstrumentStatusField& status) {
+    FTDPackage package = NewPackage(Series::PublicFlow, TransId::InstrumentStatusReturn, 0, PublicKey);
+    package.AddRecord(Fid::InstrumentStatus, InstrumentStatusLayout(), status);
     Transmit(package);
 }
 

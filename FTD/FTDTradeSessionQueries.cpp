@@ -157,7 +157,8 @@ void FTDTradeSession::SendExecOrders() {
     std::vector<ExecOrderField> fields;
     fields.reserve(PendingExecOrders.size());
     for (const auto& order : PendingExecOrders) {
-        fields.push_back(ExecOrderFieldFrom(order, Identities.ClientOrderRef(order)));
+        const std::optional<KnownOrder> known = Known(order);
+        fields.push_back(known ? ShownExecOrder(order, *known) : ExecOrderFieldFrom(order, order.OrderRef));
     }
     PendingExecOrders.clear();
     SendInBatches(TransId::QryExecOrderAnswer, *PendingRequests[QryExecOrder], Fid::ExecOrder,
@@ -174,13 +175,13 @@ void FTDTradeSession::AnswerOrders(const std::vector<TradeApi::Order>& orders) {
     }
     std::vector<OrderField> fields;
     for (const auto& order : orders) {
-        if (Identities.Find(order) == nullptr) {
-            OrderIdentityMap::Entry entry;
-            entry.OrderRef = order.OrderRef;
-            entry.ClientOrderRef = order.OrderRef;
-            entry.FrontID = order.FrontID;
-            entry.SessionID = order.SessionID;
-            Identities.Remember(std::move(entry));
+        std::optional<KnownOrder> known = Known(order);
+        if (!known) {
+            // Its returns reach this client from now on, under the identity shown here.
+            const bool exercise = order.OrderKind == TradeApi::OrderKind::Exercise;
+            const Identity upstream{order.FrontID, order.SessionID, order.OrderRef};
+            Saw(OrderIdentityMap::UpstreamKey(upstream, exercise));
+            known = KnownOrder{upstream, false, 0};
         }
         if (order.OrderKind == TradeApi::OrderKind::Exercise) {
             // Held until the client asks; the newest are kept.
@@ -189,7 +190,7 @@ void FTDTradeSession::AnswerOrders(const std::vector<TradeApi::Order>& orders) {
             }
             PendingExecOrders.push_back(order);
         } else {
-            fields.push_back(OrderFieldFrom(order, Identities.ClientOrderRef(order)));
+            fields.push_back(ShownOrder(order, *known));
         }
     }
     SendInBatches(TransId::QryOrderAnswer, *PendingRequests[QryOrder], Fid::Order, OrderLayout(), fields);

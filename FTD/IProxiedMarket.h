@@ -2,6 +2,8 @@
 
 #include "TradeApi/IMarket.h"
 
+#include <string>
+
 namespace Tesmora {
 namespace FTD {
 
@@ -19,6 +21,8 @@ public:
     virtual void ProxyUnsubscribe(const TradeApi::QueryParams& params, SubscriptionHolder holder) = 0;
     // The holder's session ended: every hold of it ends.
     virtual void ReleaseHolder(SubscriptionHolder holder) = 0;
+    // The trading day of the adapter's last login, empty before it. Any thread.
+    virtual std::string ProxyTradingDay() = 0;
 };
 
 } // namespace FTD

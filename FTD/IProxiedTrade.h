@@ -2,6 +2,7 @@
 
 #include "TradeApi/ITrade.h"
 
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -16,6 +17,21 @@ constexpr int LocalRefusalErrorID = 10000;
 // The queries a downstream client can ask the adapter for.
 enum class QueryKind : int { Order, Trade, Position, Account, Instrument };
 constexpr int QueryKindCount = 5;
+
+// What the adapter's own login upstream gave; the downstream login answers
+// carry it. Zero and empty before the adapter's first login.
+struct UpstreamLogin {
+    int32_t FrontID = 0;
+    int32_t SessionID = 0;
+    std::string TradingDay;
+    std::string LoginTime;
+    std::string SystemName;
+    std::string SHFETime;
+    std::string DCETime;
+    std::string CZCETime;
+    std::string FFEXTime;
+    std::string INETime;
+};
 
 // A request the adapter refused before it reached the front.
 struct ProxyRefusal {
@@ -42,6 +58,8 @@ public:
     // way. Its answer, or an error, comes through the proxy server's
     // broadcasts. False when the adapter is closed: nothing will come.
     virtual bool ProxyQuery(QueryKind kind, const TradeApi::QueryParams& params) = 0;
+    // The adapter's upstream session as its last login gave it. Any thread.
+    virtual UpstreamLogin ProxyUpstreamLogin() = 0;
 };
 
 } // namespace FTD

@@ -1,58 +1,91 @@
 #pragma once
 
 #include "TradeApi/Order.h"
+#include "Utils/SlimLock.h"
 
 #include <cstdint>
 #include <deque>
+#include <optional>
 #include <string>
 #include <unordered_map>
 
 namespace Tesmora {
 namespace FTD {
 
-// The orders one downstream client knows, and under which identity: the orders
-// it inserted through its session (the adapter's reference beside the client's
-// own) and the orders it saw in order query answers (under their front,
-// session and reference). A cancel resolves through it to the adapter's
-// reference, and every return is shown to the client under the reference it
-// knows. Bounded: the oldest go first.
+// The trade proxy's orders of the trading day and the identities they go by:
+// upstream, as the front knows an order (the gateway's front, session and
+// reference, or another session's of the investor), and, for an order a
+// downstream program inserted, the identity that program knows it by (the
+// front and session of its login answer and its own reference). Shared by
+// every session of the proxy, so a program that reconnects still finds the
+// orders of its earlier connection. Each identity has its own index, as has
+// the exchange's (ExchangeID, OrderSysID); what returns and answers teach
+// (the exchange's identity, instrument and price) completes cancels.
+// Bounded: the oldest go first.
 //
-// Not thread-safe: its session's lock guards it.
+// Threads: the sessions' worker threads and the adapter's callback thread;
+// Lock guards everything, and nothing is called while it is held.
 class OrderIdentityMap {
 public:
-    struct Entry {
-        std::string OrderRef; // the adapter's
-        std::string ClientOrderRef;
-        uint32_t RequestID = 0;
-        bool Own = false;
-        uint64_t Sequence = 0; // order of remembering
+    struct Identity {
         int64_t FrontID = 0;
         int64_t SessionID = 0;
+        std::string OrderRef;
+    };
+    struct Entry {
+        Identity Upstream;
+        Identity Client; // for Own entries
+        bool Own = false;
+        bool Exercise = false;  // references are exercise-order references
+        uint32_t RequestID = 0; // of the insertion, for its refusal
+        std::string ExchangeID;
+        std::string OrderSysID;
+        std::string InstrumentID;
+        double Price = TradeApi::UnsetDoubleValue;
+        // The entry its client identity named before; it names it again when
+        // this one is forgotten.
+        uint64_t Shadowed = 0;
     };
 
-    static constexpr size_t MaxEntries = 16384;
+    static constexpr size_t MaxEntries = 65536;
 
-    // Remembers an entry (replacing one under the same key) and returns its key.
-    std::string Remember(Entry entry);
-    void Forget(const std::string& key) { Entries.erase(key); }
-    // The entry of an order this client inserted or saw, or null.
-    const Entry* Find(const TradeApi::Order& order) const;
-    // Resolves the client's reference of a cancel to the adapter's: its own
-    // orders first (the latest), then the orders it saw, which must match one
-    // order only. The entry, or null; ambiguous is set when several orders of
-    // others match.
-    const Entry* Resolve(const std::string& clientRef, int64_t frontID, int64_t sessionID,
-                         bool& ambiguous) const;
-    // The reference the client knows for an order.
-    std::string ClientOrderRef(const TradeApi::Order& order) const;
+    // A downstream program's insertion, recorded before it goes out. The id
+    // forgets it again when it never went.
+    uint64_t RememberInsert(const Entry& entry);
+    void Forget(uint64_t id);
+    // What an order return or an order query answer teaches: the order's
+    // exchange identity, instrument and price. An order not known yet joins.
+    void Learn(const TradeApi::Order& order);
+
+    // The entry of an order by its upstream identity (an entry recorded while
+    // the upstream session was unknown matches any session), by the identity
+    // a program knows it by, or by the exchange's.
+    std::optional<Entry> FindUpstream(const Identity& upstream, bool exercise) const;
+    std::optional<Entry> FindClient(const Identity& client, bool exercise) const;
+    std::optional<Entry> FindExchange(const std::string& exchangeID, const std::string& orderSysID) const;
+
+    // The key of an upstream identity, as sessions keep the orders they saw.
+    static std::string UpstreamKey(const Identity& upstream, bool exercise);
+    size_t Size() const;
 
 private:
-    static std::string KeyOf(int64_t frontID, int64_t sessionID, const std::string& orderRef);
-    static std::string KeyOf(const Entry& entry);
+    using Index = std::unordered_map<std::string, uint64_t>;
+    // Each with Lock held; an id of 0 is none.
+    uint64_t FindID(const Index& index, const std::string& key) const;
+    uint64_t FindUpstreamID(const Identity& upstream, bool exercise) const;
+    std::optional<Entry> Copy(uint64_t id) const;
+    uint64_t Add(Entry entry);
+    void IndexExchange(uint64_t id, const Entry& entry);
+    void Erase(uint64_t id);
+    void Evict();
 
-    std::unordered_map<std::string, Entry> Entries;
-    std::deque<std::string> EntriesInOrder; // keys of Entries, oldest first
-    uint64_t NextSequence = 0;
+    mutable Utils::SlimLock Lock;
+    std::unordered_map<uint64_t, Entry> Entries;
+    std::deque<uint64_t> EntriesInOrder; // oldest first; ids of forgotten entries are skipped
+    Index ByUpstream;
+    Index ByClient;
+    Index ByExchange;
+    uint64_t NextID = 1;
 };
 
 } // namespace FTD

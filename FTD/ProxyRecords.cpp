@@ -78,6 +78,9 @@ InvestorPositionField PositionFieldFrom(const TradeApi::Position& position) {
     field.Position = Low32(position.TodayVolume + position.YesterdayVolume);
     field.PreSettlementPrice = position.PreSettlementPrice;
     field.TodayPosition = Low32(position.TodayVolume);
+    // One row holds today's and earlier lots, as a front marks such a row:
+    // read otherwise, every lot would be an earlier day's.
+    field.PositionDate = WireCode::PSD_Today;
     return field;
 }
 

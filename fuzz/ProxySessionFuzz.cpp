@@ -59,6 +59,12 @@ public:
         return {};
     }
     bool ProxyQuery(FTD::QueryKind, const TradeApi::QueryParams&) override { return ++Next % 2 == 0; }
+    FTD::UpstreamLogin ProxyUpstreamLogin() override {
+        FTD::UpstreamLogin login;
+        login.FrontID = 1;
+        login.SessionID = Next;
+        return login;
+    }
     void QueryOrder(const TradeApi::QueryParams&) override {}
     void QueryTrade(const TradeApi::QueryParams&) override {}
     void QueryInstrument(const TradeApi::QueryParams&) override {}
@@ -82,6 +88,7 @@ public:
     void ProxySubscribe(const TradeApi::QueryParams&, FTD::SubscriptionHolder) override {}
     void ProxyUnsubscribe(const TradeApi::QueryParams&, FTD::SubscriptionHolder) override {}
     void ReleaseHolder(FTD::SubscriptionHolder) override {}
+    std::string ProxyTradingDay() override { return "20261211"; }
     bool IsOpened() override { return true; }
     void SetListener(TradeApi::MarketListener*) override {}
     const TradeApi::OpenParams& GetOpenParams() override { return Params; }
@@ -90,14 +97,18 @@ public:
 };
 
 const uint16_t Fids[] = {
-    FTD::Fid::ReqUserLogin,  FTD::Fid::Dissemination,           FTD::Fid::SettlementInfoConfirm,
-    FTD::Fid::InputOrder,    FTD::Fid::InputOrderAction,        FTD::Fid::QryOrder,
-    FTD::Fid::QryTrade,      FTD::Fid::QryInvestorPosition,     FTD::Fid::QryTradingAccount,
-    FTD::Fid::QryInstrument, FTD::Fid::QryInstrumentMarginRate, FTD::Fid::QryInstrumentCommissionRate,
-    FTD::Fid::QryExecOrder,  FTD::Fid::SpecificInstrument,      FTD::Fid::ReqAuthenticate,
+    FTD::Fid::ReqUserLogin,     FTD::Fid::Dissemination,           FTD::Fid::SettlementInfoConfirm,
+    FTD::Fid::InputOrder,       FTD::Fid::InputOrderAction,        FTD::Fid::QryOrder,
+    FTD::Fid::QryTrade,         FTD::Fid::QryInvestorPosition,     FTD::Fid::QryTradingAccount,
+    FTD::Fid::QryInstrument,    FTD::Fid::QryInstrumentMarginRate, FTD::Fid::QryInstrumentCommissionRate,
+    FTD::Fid::QryExecOrder,     FTD::Fid::SpecificInstrument,      FTD::Fid::ReqAuthenticate,
+    FTD::Fid::UserLogout,       FTD::Fid::InputExecOrder,          FTD::Fid::QrySettlementInfo,
+    FTD::Fid::InstrumentStatus,
 };
-const uint32_t TransIDs[] = {FTD::TransId::SubscribeRequest, FTD::TransId::UnsubscribeRequest,
-                             FTD::TransId::LoginRequest, FTD::TransId::OrderInsertRequest};
+const uint32_t TransIDs[] = {FTD::TransId::SubscribeRequest,      FTD::TransId::UnsubscribeRequest,
+                             FTD::TransId::LoginRequest,          FTD::TransId::OrderInsertRequest,
+                             FTD::TransId::LogoutRequest,         FTD::TransId::QryOrderRequest,
+                             FTD::TransId::ExecOrderInsertRequest};
 
 } // namespace
 
@@ -106,7 +117,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     NullSession network;
     QuietTrade trade;
     QuietMarket market;
-    FTD::FTDTradeSession tradeSession(&trade, &network);
+    FTD::TradeProxyShared shared;
+    FTD::FTDTradeSession tradeSession(&trade, &network, shared);
     FTD::FTDMarketSession marketSession(&market, &network);
 
     while (input.remaining_bytes() > 0) {

@@ -415,6 +415,13 @@ protected:
         return *snapshot.Params;
     }
 
+    // One entry of Configs, empty when absent. Any thread.
+    std::string ConfigValue(const std::string& key) {
+        std::lock_guard<std::mutex> guard(ParamsMutex);
+        const auto found = Params.Configs.find(key);
+        return found != Params.Configs.end() ? found->second : std::string();
+    }
+
     Credentials GetCredentials() {
         std::lock_guard<std::mutex> guard(ParamsMutex);
         return Credentials{Params.BrokerID, Params.UserID, Params.Password};

@@ -33,6 +33,7 @@ public:
     void ProxySubscribe(const QueryParams& params, FTD::SubscriptionHolder holder) override;
     void ProxyUnsubscribe(const QueryParams& params, FTD::SubscriptionHolder holder) override;
     void ReleaseHolder(FTD::SubscriptionHolder holder) override;
+    std::string ProxyTradingDay() override { return ConfigValue(ConfigKey::TradingDay); }
     bool IsOpened() override { return IsOpenedState(); }
     void SetListener(MarketListener* listener) override { Listener.Set(listener); }
     const OpenParams& GetOpenParams() override { return StableParams(); }

@@ -42,6 +42,7 @@ public:
     void OrderAction(Order& order) override;
     FTD::ProxyRefusal ProxyOrderAction(Order& order, const BeforeSending& beforeSending) override;
     bool ProxyQuery(FTD::QueryKind kind, const QueryParams& params) override;
+    FTD::UpstreamLogin ProxyUpstreamLogin() override;
     void QueryOrder(const QueryParams& params) override;
     void QueryTrade(const QueryParams& params) override;
     void QueryInstrument(const QueryParams& params) override;
@@ -173,8 +174,9 @@ private:
     // error notified; whether it has a record to deliver.
     bool RefusalAnswered(const void* field, const CThostFtdcRspInfoField* rspInfo);
     // The front refused an order request; rspInfo carries its number, if any.
-    void DeliverRefusal(const Order& order, const CThostFtdcRspInfoField* rspInfo);
-    void DeliverOrderReturn(const Order& order);
+    // Records carry the front's texts; the host sees them in its own form.
+    void DeliverRefusal(Order& order, const CThostFtdcRspInfoField* rspInfo);
+    void DeliverOrderReturn(Order& order);
     void DeliverTradeReturn(const TradeOrder& trade);
 
     // Query state: rows gathered on the callback thread, PendingInstrumentID

@@ -3,6 +3,7 @@
 #include "TradeApi/CTP/CTPTrade.h"
 
 #include "TradeApi/CTP/CTPConversions.h"
+#include "TradeApi/CTP/HostTexts.h"
 
 namespace Tesmora {
 namespace TradeApi {
@@ -30,7 +31,7 @@ void CTPTrade::OnRspQryInstrument(CThostFtdcInstrumentField* field, CThostFtdcRs
         {
             std::lock_guard<std::mutex> guard(QueryMutex);
             if (instrumentID == PendingInstrumentID) {
-                InstrumentTable[instrumentID] = ConvertInstrument(*field, IsUtf8());
+                InstrumentTable[instrumentID] = ConvertInstrument(*field, false);
             }
         }
         if (isLast) {
@@ -143,7 +144,9 @@ void CTPTrade::DeliverInstruments() {
         instrumentID.swap(PendingInstrumentID);
     }
     Notify(NotifyType::QueryInstrument, NotifyResult::Success);
-    Listener.Call([&](TradeListener& listener) { listener.OnQueryInstrument(instruments); });
+    WithHostTexts(instruments, IsUtf8(), [&] {
+        Listener.Call([&](TradeListener& listener) { listener.OnQueryInstrument(instruments); });
+    });
     if (ProxyServer) {
         ProxyServer->OnQueryInstrument(instruments, instrumentID);
     }

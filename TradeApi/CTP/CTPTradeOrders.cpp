@@ -3,6 +3,7 @@
 
 #include "FTD/OrderRequestFields.h"
 #include "TradeApi/CTP/CTPConversions.h"
+#include "TradeApi/CTP/HostTexts.h"
 
 namespace Tesmora {
 namespace TradeApi {
@@ -116,8 +117,8 @@ void CTPTrade::OnRspOrderInsert(CThostFtdcInputOrderField* field, CThostFtdcRspI
                                 bool isLast) {
     AtBoundary("OnRspOrderInsert", [&] {
         if (isLast && RefusalAnswered(field, rspInfo)) {
-            DeliverRefusal(ConvertInputOrder(*field, rspInfo, FrontID.load(), SessionID.load(), IsUtf8()),
-                           rspInfo);
+            Order order = ConvertInputOrder(*field, rspInfo, FrontID.load(), SessionID.load(), false);
+            DeliverRefusal(order, rspInfo);
         }
     });
 }
@@ -126,7 +127,8 @@ void CTPTrade::OnRspOrderAction(CThostFtdcInputOrderActionField* field, CThostFt
                                 bool isLast) {
     AtBoundary("OnRspOrderAction", [&] {
         if (isLast && RefusalAnswered(field, rspInfo)) {
-            DeliverRefusal(ConvertInputOrderAction(*field, rspInfo, IsUtf8()), rspInfo);
+            Order order = ConvertInputOrderAction(*field, rspInfo, false);
+            DeliverRefusal(order, rspInfo);
         }
     });
 }
@@ -156,8 +158,9 @@ bool CTPTrade::RefusalAnswered(const void* field, const CThostFtdcRspInfoField* 
     return true;
 }
 
-void CTPTrade::DeliverRefusal(const Order& order, const CThostFtdcRspInfoField* rspInfo) {
-    Listener.Call([&](TradeListener& listener) { listener.OnOrderUpdate(order); });
+void CTPTrade::DeliverRefusal(Order& order, const CThostFtdcRspInfoField* rspInfo) {
+    WithHostTexts(order, IsUtf8(),
+                  [&] { Listener.Call([&](TradeListener& listener) { listener.OnOrderUpdate(order); }); });
     if (ProxyServer) {
         ProxyServer->OnOrderAction(order, IsError(rspInfo) ? rspInfo->ErrorID : 0);
     }

@@ -29,5 +29,20 @@ bool CTPTrade::ProxyQuery(FTD::QueryKind kind, const QueryParams& params) {
     return accepted;
 }
 
+FTD::UpstreamLogin CTPTrade::ProxyUpstreamLogin() {
+    FTD::UpstreamLogin login;
+    login.FrontID = int32_t(FrontID.load());
+    login.SessionID = int32_t(SessionID.load());
+    login.TradingDay = ConfigValue(ConfigKey::TradingDay);
+    login.LoginTime = ConfigValue(ConfigKey::LoginTime);
+    login.SystemName = ConfigValue(ConfigKey::SystemName);
+    login.SHFETime = ConfigValue(ConfigKey::SHFETime);
+    login.DCETime = ConfigValue(ConfigKey::DCETime);
+    login.CZCETime = ConfigValue(ConfigKey::CZCETime);
+    login.FFEXTime = ConfigValue(ConfigKey::FFEXTime);
+    login.INETime = ConfigValue(ConfigKey::INETime);
+    return login;
+}
+
 } // namespace TradeApi
 } // namespace Tesmora

@@ -3,6 +3,7 @@
 #include "TradeApi/CTP/CTPTrade.h"
 
 #include "TradeApi/CTP/CTPConversions.h"
+#include "TradeApi/CTP/HostTexts.h"
 
 namespace Tesmora {
 namespace TradeApi {
@@ -178,7 +179,7 @@ void CTPTrade::FailQuery(FTD::QueryKind kind, const std::string& instrumentID, i
 
 void CTPTrade::FailQuery(FTD::QueryKind kind, const std::string& instrumentID,
                          const CThostFtdcRspInfoField& rspInfo) {
-    FailQuery(kind, instrumentID, rspInfo.ErrorID, ConvertText(FieldText(rspInfo.ErrorMsg).c_str()));
+    FailQuery(kind, instrumentID, rspInfo.ErrorID, FieldText(rspInfo.ErrorMsg));
 }
 
 template <typename Field, typename Record, typename Convert>
@@ -210,7 +211,7 @@ void CTPTrade::FailFollowUp(FTD::QueryKind kind, const std::string& instrumentID
 void CTPTrade::OnRspQryOrder(CThostFtdcOrderField* field, CThostFtdcRspInfoField* rspInfo, int, bool isLast) {
     AtBoundary("OnRspQryOrder", [&] {
         if (!GatherRow(FTD::QueryKind::Order, field, rspInfo, OrderList,
-                       [&](const auto& row) { return ConvertOrder(row, IsUtf8()); })) {
+                       [&](const auto& row) { return ConvertOrder(row, false); })) {
             return;
         }
         if (!isLast) {
@@ -246,7 +247,7 @@ void CTPTrade::OnRspQryExecOrder(CThostFtdcExecOrderField* field, CThostFtdcRspI
                                  bool isLast) {
     AtBoundary("OnRspQryExecOrder", [&] {
         if (!GatherRow(FTD::QueryKind::Order, field, rspInfo, OrderList,
-                       [&](const auto& row) { return ConvertExecOrder(row, IsUtf8()); })) {
+                       [&](const auto& row) { return ConvertExecOrder(row, false); })) {
             return;
         }
         if (isLast) {
@@ -312,7 +313,8 @@ void CTPTrade::DeliverList(std::vector<Record>& pending, FTD::QueryKind kind, in
         records.swap(pending);
     }
     Notify(type, NotifyResult::Success);
-    Listener.Call([&](TradeListener& listener) { (listener.*toListener)(records); });
+    WithHostTexts(records, IsUtf8(),
+                  [&] { Listener.Call([&](TradeListener& listener) { (listener.*toListener)(records); }); });
     if (ProxyServer) {
         (ProxyServer.get()->*toProxy)(records);
     }

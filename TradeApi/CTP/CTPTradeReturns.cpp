@@ -3,6 +3,7 @@
 
 #include "FTD/CTPCodes.h"
 #include "TradeApi/CTP/CTPConversions.h"
+#include "TradeApi/CTP/HostTexts.h"
 
 namespace Tesmora {
 namespace TradeApi {
@@ -14,7 +15,8 @@ namespace Codes = FTD::CTPCodes;
 void CTPTrade::OnRtnOrder(CThostFtdcOrderField* field) {
     AtBoundary("OnRtnOrder", [&] {
         if (field != nullptr) {
-            DeliverOrderReturn(ConvertOrder(*field, IsUtf8()));
+            Order order = ConvertOrder(*field, false);
+            DeliverOrderReturn(order);
         }
     });
 }
@@ -22,7 +24,8 @@ void CTPTrade::OnRtnOrder(CThostFtdcOrderField* field) {
 void CTPTrade::OnRtnExecOrder(CThostFtdcExecOrderField* field) {
     AtBoundary("OnRtnExecOrder", [&] {
         if (field != nullptr) {
-            DeliverOrderReturn(ConvertExecOrder(*field, IsUtf8()));
+            Order order = ConvertExecOrder(*field, false);
+            DeliverOrderReturn(order);
         }
     });
 }
@@ -43,11 +46,24 @@ void CTPTrade::OnRtnInstrumentStatus(CThostFtdcInstrumentStatusField* field) {
         Notify(NotifyType::InstrumentStatus, NotifyResult::Failed,
                {ErrorInfo(FieldText(field->InstrumentID),
                           std::to_string(Codes::ReadInstrumentStatus(field->InstrumentStatus)))});
+        if (ProxyServer) {
+            FTD::InstrumentStatusField status{};
+            CopyText(status.ExchangeID, FieldText(field->ExchangeID));
+            CopyText(status.ExchangeInstID, FieldText(field->ExchangeInstID));
+            CopyText(status.SettlementGroupID, FieldText(field->SettlementGroupID));
+            CopyText(status.InstrumentID, FieldText(field->InstrumentID));
+            status.InstrumentStatus = field->InstrumentStatus;
+            status.TradingSegmentSN = field->TradingSegmentSN;
+            CopyText(status.EnterTime, FieldText(field->EnterTime));
+            status.EnterReason = field->EnterReason;
+            ProxyServer->OnInstrumentStatus(status);
+        }
     });
 }
 
-void CTPTrade::DeliverOrderReturn(const Order& order) {
-    Listener.Call([&](TradeListener& listener) { listener.OnOrderUpdate(order); });
+void CTPTrade::DeliverOrderReturn(Order& order) {
+    WithHostTexts(order, IsUtf8(),
+                  [&] { Listener.Call([&](TradeListener& listener) { listener.OnOrderUpdate(order); }); });
     if (ProxyServer) {
         ProxyServer->OnOrderReturn(order);
     }

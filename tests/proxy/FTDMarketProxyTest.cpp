@@ -62,7 +62,7 @@ protected:
 
 } // namespace
 
-TEST_F(MarketProxy, LoginAndSubscriptionsAreAnsweredAtOnce) {
+TEST_F(MarketProxy, LoginLogoutAndSubscriptionsAreAnsweredAtOnce) {
     auto client = Connect();
     FTDPackage login;
     login.TransID = TransId::LoginRequest;
@@ -76,12 +76,20 @@ TEST_F(MarketProxy, LoginAndSubscriptionsAreAnsweredAtOnce) {
     client->Send(login);
     Subscription(*client, TransId::SubscribeRequest, "rb2105", 3);
     Subscription(*client, TransId::UnsubscribeRequest, "rb2105", 4);
-    Subscription(*client, 0x4405, "cu2106", 5); // neither: answered, nothing asked of the adapter
+    FTDPackage logout;
+    logout.TransID = TransId::LogoutRequest;
+    logout.ReqID = 5;
+    UserLogoutField out{};
+    Utils::CopyText(out.UserID, "1001");
+    logout.AddRecord(Fid::UserLogout, UserLogoutLayout(), out);
+    client->Send(logout);
     ASSERT_TRUE(client->WaitForPackages(4));
     EXPECT_EQ(client->Packages[0].Package.TransID, 0x3001u);
+    EXPECT_EQ(WireText(client->Packages[0].Package.Fields[1].second, 0, 9), "20261211")
+        << "the adapter's day";
     EXPECT_EQ(WireText(client->Packages[0].Package.Fields[1].second, 18, 11), "9999");
-    const uint32_t transIDs[] = {0x4402, 0x4404, 0x4406};
-    for (size_t i = 0; i < 3; ++i) {
+    const uint32_t transIDs[] = {0x4402, 0x4404};
+    for (size_t i = 0; i < 2; ++i) {
         const auto& answer = client->Packages[i + 1].Package;
         EXPECT_EQ(answer.TransID, transIDs[i]);
         EXPECT_EQ(answer.ReqID, 3 + i);
@@ -89,8 +97,48 @@ TEST_F(MarketProxy, LoginAndSubscriptionsAreAnsweredAtOnce) {
         EXPECT_EQ(WireText(answer.Fields[0].second, 4, 81), "CTP:No Error");
         EXPECT_EQ(answer.Fields[1].first, Fid::SpecificInstrument);
     }
-    EXPECT_EQ(WireText(client->Packages[3].Package.Fields[1].second, 0, 31), "cu2106");
+    const auto& loggedOut = client->Packages[3].Package;
+    EXPECT_EQ(loggedOut.TransID, 0x3003u);
+    EXPECT_EQ(loggedOut.ReqID, 5u);
+    EXPECT_EQ(WireInt(*loggedOut.Field(Fid::RspInfo), 0), 0);
+    EXPECT_EQ(WireText(*loggedOut.Field(Fid::UserLogout), 11, 16), "1001");
     EXPECT_EQ(Market.Calls(), (std::vector<std::string>{"Subscribe rb2105", "Unsubscribe rb2105"}));
+}
+
+// A request that would never deliver must not be told it succeeded.
+TEST_F(MarketProxy, RequestsItDoesNotServeAreRefusedOnTheirAnswerTransaction) {
+    struct Case {
+        const char* Name;
+        uint32_t TransID;
+        uint16_t Fid;
+        const char* Message;
+    };
+    const Case cases[] = {
+        {"for-quote subscription", 0x4405, Fid::SpecificInstrument, "ErrNotServed SpecificInstrument"},
+        {"for-quote unsubscription", 0x4407, Fid::SpecificInstrument, "ErrNotServed SpecificInstrument"},
+        {"depth query", 0x8014, 0x0718, "ErrNotServed QryDepthMarketData"},
+        {"an unknown field", 0x9000, 0x7ffe, "ErrNotServed 0x9000"},
+    };
+    auto client = Connect();
+    uint32_t reqID = 10;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        FTDPackage request;
+        request.TransID = c.TransID;
+        request.ReqID = ++reqID;
+        const std::vector<unsigned char> bytes(40, 0);
+        request.AddField(c.Fid, bytes.data(), uint32_t(bytes.size()));
+        client->Send(request);
+        ASSERT_TRUE(client->WaitForPackages(reqID - 10));
+        const auto& answer = client->Packages.back().Package;
+        EXPECT_EQ(answer.TransID, c.TransID + 1);
+        EXPECT_EQ(answer.ReqID, reqID);
+        EXPECT_TRUE(answer.IsLast);
+        ASSERT_EQ(answer.Fields.size(), 1u);
+        EXPECT_EQ(WireInt(*answer.Field(Fid::RspInfo), 0), 10001);
+        EXPECT_EQ(WireText(*answer.Field(Fid::RspInfo), 4, 81), c.Message);
+    }
+    EXPECT_TRUE(Market.Calls().empty()) << "nothing asked of the adapter";
 }
 
 TEST_F(MarketProxy, EveryClientGetsEveryTickLoggedInOrNot) {

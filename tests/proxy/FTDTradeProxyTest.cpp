@@ -128,10 +128,13 @@ Order AdapterOrder(const char* ref, TradeApi::OrderKind::Value kind = TradeApi::
 
 } // namespace
 
+// The first downstream session's own number: the top of the int32 range.
+constexpr int32_t FirstSessionID = 2147483647;
+
 TEST_F(TradeProxy, LoginIsAnsweredWithTheFlowsAnnouncedUnderTheSameCounter) {
     auto client = Connect();
     ReqUserLoginField login{};
-    Utils::CopyText(login.TradingDay, "20261211");
+    Utils::CopyText(login.TradingDay, "20200101");
     Utils::CopyText(login.BrokerID, "9999");
     Utils::CopyText(login.UserID, "1001");
     Utils::CopyText(login.Password, "anything");
@@ -149,10 +152,18 @@ TEST_F(TradeProxy, LoginIsAnsweredWithTheFlowsAnnouncedUnderTheSameCounter) {
     EXPECT_EQ(WireText(answer.Package.Fields[0].second, 4, 81), "CTP:No Error");
     const auto& rsp = answer.Package.Fields[1].second;
     ASSERT_EQ(rsp.size(), 152u);
+    // As a front answers: the day, time and system of the gateway's own login,
+    // its front, and a session of the client's own.
     EXPECT_EQ(WireText(rsp, 0, 9), "20261211");
+    EXPECT_EQ(WireText(rsp, 9, 9), "09:00:01");
     EXPECT_EQ(WireText(rsp, 18, 11), "9999");
     EXPECT_EQ(WireText(rsp, 29, 16), "1001");
-    EXPECT_EQ(WireInt(rsp, 86), 0);
+    EXPECT_EQ(WireText(rsp, 45, 41), "fake");
+    EXPECT_EQ(WireInt(rsp, 86), 5);
+    EXPECT_EQ(WireInt(rsp, 90), FirstSessionID);
+    EXPECT_EQ(WireText(rsp, 94, 13), "");
+    // A second login on the connection keeps its session.
+    EXPECT_EQ(WireInt(client->Packages[2].Package.Fields[1].second, 90), FirstSessionID);
 
     const auto& flows = client->Packages[1];
     EXPECT_EQ(flows.Package.TransID, 0xF102u);
@@ -206,7 +217,7 @@ TEST_F(TradeProxy, ConfirmationStartsPushesAt101AndQueriesAt1) {
     EXPECT_EQ(WireText(order, 24, 31), "rb2105");
     EXPECT_EQ(order[302], '3');
     EXPECT_EQ(WireInt(order, 402), 5);
-    EXPECT_EQ(WireInt(order, 406), 6);
+    EXPECT_EQ(WireInt(order, 406), FirstSessionID) << "the client's own session";
 
     Query(*client, TransId::QryAccountRequest, 6, Fid::QryTradingAccount, 1);
     TradeApi::Account account;
@@ -323,29 +334,6 @@ TEST_F(TradeProxy, OrderQueryTeachesReferencesAndHoldsExerciseOrdersBack) {
     EXPECT_EQ(client->Packages[2].Package.TransID, 0xF001u);
 }
 
-TEST_F(TradeProxy, CancelIsMappedBackToTheAdaptersReference) {
-    auto client = Connect();
-    Insert(*client, "17", 3, 1);
-    InputOrderActionField action{};
-    Utils::CopyText(action.OrderRef, "17");
-    action.ActionFlag = '0';
-    action.FrontID = 5;
-    action.SessionID = 6;
-    Utils::CopyText(action.OrderSysID, "  88");
-    Utils::CopyText(action.InstrumentID, "rb2105");
-    action.LimitPrice = 3500;
-    auto request =
-        RequestWith(TransId::OrderActionRequest, 4, Fid::InputOrderAction, InputOrderActionLayout(), action);
-    client->Send(request);
-    ASSERT_TRUE(Eventually([&] { return Trade.OrdersSeen().size() == 2; }));
-    const Order cancel = Trade.OrdersSeen()[1];
-    EXPECT_EQ(cancel.ActionType, TradeApi::ActionType::Cancel);
-    EXPECT_EQ(cancel.OrderRef, "91");
-    EXPECT_EQ(cancel.OrderID, "  88");
-    EXPECT_EQ(cancel.FrontID, 5);
-    EXPECT_EQ(cancel.SessionID, 6);
-}
-
 TEST_F(TradeProxy, RatesAreAnsweredFromTheLastInstrumentAnswer) {
     auto client = Connect();
     Query(*client, TransId::QryInstrumentRequest, 4, Fid::QryInstrument, 1);
@@ -382,21 +370,84 @@ TEST_F(TradeProxy, RatesAreAnsweredFromTheLastInstrumentAnswer) {
     EXPECT_EQ(WireDouble(commission.Fields[0].second, 56), 0.0001);
 }
 
-TEST_F(TradeProxy, AuthenticationAndLogoutGetNoAnswer) {
+// A program that authenticates before it logs in, and logs out, gets the
+// answers a front gives; the connection stays after the logout.
+TEST_F(TradeProxy, AuthenticationAndLogoutAreAnswered) {
     auto client = Connect();
     ReqAuthenticateField authenticate{};
-    auto first = RequestWith(TransId::AuthenticateRequest, 1, Fid::ReqAuthenticate, ReqAuthenticateLayout(),
-                             authenticate);
-    client->Send(first);
+    Utils::CopyText(authenticate.BrokerID, "9999");
+    Utils::CopyText(authenticate.UserID, "1001");
+    Utils::CopyText(authenticate.UserProductInfo, "strategy");
+    Utils::CopyText(authenticate.AuthCode, "secret");
+    Utils::CopyText(authenticate.AppID, "firm_app_1.0");
+    Send(*client, RequestWith(TransId::AuthenticateRequest, 1, Fid::ReqAuthenticate, ReqAuthenticateLayout(),
+                              authenticate));
     UserLogoutField logout{};
-    auto second = RequestWith(TransId::LogoutRequest, 2, Fid::UserLogout, UserLogoutLayout(), logout);
-    client->Send(second);
+    Utils::CopyText(logout.BrokerID, "9999");
+    Utils::CopyText(logout.UserID, "1001");
+    Send(*client, RequestWith(TransId::LogoutRequest, 2, Fid::UserLogout, UserLogoutLayout(), logout));
     ReqUserLoginField login{};
-    auto third = RequestWith(TransId::LoginRequest, 3, Fid::ReqUserLogin, ReqUserLoginLayout(), login);
-    client->Send(third);
-    ASSERT_TRUE(client->WaitForPackages(2));
-    EXPECT_EQ(client->Packages[0].Package.TransID, 0x3001u); // the first answer is the login's
-    EXPECT_EQ(client->Packages[0].Package.ReqID, 3u);
+    Send(*client, RequestWith(TransId::LoginRequest, 3, Fid::ReqUserLogin, ReqUserLoginLayout(), login));
+    ASSERT_TRUE(client->WaitForPackages(4));
+
+    const auto& authenticated = client->Packages[0].Package;
+    EXPECT_EQ(authenticated.TransID, 0x3011u);
+    EXPECT_EQ(authenticated.ReqID, 1u);
+    EXPECT_EQ(WireInt(*authenticated.Field(Fid::RspInfo), 0), 0);
+    const auto& rsp = *authenticated.Field(Fid::RspAuthenticate);
+    EXPECT_EQ(WireText(rsp, 0, 11), "9999");
+    EXPECT_EQ(WireText(rsp, 11, 16), "1001");
+    EXPECT_EQ(WireText(rsp, 27, 11), "strategy");
+    EXPECT_EQ(WireText(rsp, 38, 33), "firm_app_1.0");
+    const auto& loggedOut = client->Packages[1].Package;
+    EXPECT_EQ(loggedOut.TransID, 0x3003u);
+    EXPECT_EQ(loggedOut.ReqID, 2u);
+    EXPECT_EQ(WireInt(*loggedOut.Field(Fid::RspInfo), 0), 0);
+    EXPECT_EQ(WireText(*loggedOut.Field(Fid::UserLogout), 11, 16), "1001");
+    EXPECT_EQ(client->Packages[2].Package.TransID, 0x3001u) << "logged in again on the same connection";
+}
+
+// Every request gets an answer: what the proxy does not serve is refused on
+// the request's answer transaction, in its series, marked last.
+TEST_F(TradeProxy, RequestsItDoesNotServeAreRefusedOnTheirAnswerTransaction) {
+    struct Case {
+        const char* Name;
+        uint16_t Series;
+        uint32_t TransID;
+        int Fid; // negative: a package of no fields
+        const char* Message;
+    };
+    const Case cases[] = {
+        {"depth query", Series::Query, 0x8014, 0x0718, "ErrNotServed QryDepthMarketData"},
+        {"cancel of an exercise", Series::Dialogue, 0x4008, Fid::InputExecOrderAction,
+         "ErrNotServed InputExecOrderAction"},
+        {"for-quote insertion", Series::Dialogue, 0x4020, 0x081a, "ErrNotServed InputForQuote"},
+        {"an unknown field", Series::Dialogue, 0x9000, 0x7ffe, "ErrNotServed 0x9000"},
+        {"no field at all", Series::Dialogue, 0x4030, -1, "ErrNotServed 0x4030"},
+    };
+    auto client = Connect();
+    uint32_t reqID = 10;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        FTDPackage request = Request(c.TransID, ++reqID);
+        request.Series = c.Series;
+        if (c.Fid >= 0) {
+            const std::vector<unsigned char> bytes(60, 0);
+            request.AddField(uint16_t(c.Fid), bytes.data(), uint32_t(bytes.size()));
+        }
+        client->Send(request);
+        ASSERT_TRUE(client->WaitForPackages(reqID - 10));
+        const auto& answer = client->Packages.back().Package;
+        EXPECT_EQ(answer.TransID, c.TransID + 1);
+        EXPECT_EQ(answer.Series, c.Series);
+        EXPECT_EQ(answer.ReqID, reqID);
+        EXPECT_TRUE(answer.IsLast);
+        ASSERT_EQ(answer.Fields.size(), 1u);
+        EXPECT_EQ(WireInt(*answer.Field(Fid::RspInfo), 0), 10001);
+        EXPECT_EQ(WireText(*answer.Field(Fid::RspInfo), 4, 81), c.Message);
+    }
+    EXPECT_TRUE(Trade.OrdersSeen().empty());
+    EXPECT_TRUE(Trade.QueriesSeen().empty());
 }
 
 TEST_F(TradeProxy, MalformedInputLeavesTheProxyServingEveryone) {
@@ -560,63 +611,75 @@ TEST_F(TradeProxy, RequestsRefusedAtOnceAreAnsweredAndTheConnectionStays) {
 }
 
 // Which order a cancel names: the session's own first, never one of several.
-TEST_F(TradeProxy, CancelResolvesTheSessionsOwnOrderFirstAndNeverGuesses) {
+// A cancel names an order by the identity its client was shown, or by the
+// exchange's; the proxy sends it under the upstream identity, completed from
+// what it knows of the order.
+TEST_F(TradeProxy, CancelIsResolvedToTheUpstreamOrderAndCompleted) {
     struct Case {
         const char* Name;
-        const char* ClientRef;
         int32_t FrontID;
         int32_t SessionID;
-        bool Forwarded;
+        const char* Ref;
+        const char* ExchangeID;
+        const char* OrderSysID;
         const char* AdapterRef;
         int64_t AdapterFront;
+        int64_t AdapterSession;
+        const char* SentSysID;
+        double SentPrice;
     };
     const Case cases[] = {
-        {"own order", "17", 0, 0, true, "91", 5},
-        {"another session's order of the same reference as an own one", "17", 3, 4, true, "91", 5},
-        {"two orders of others with that reference", "42", 0, 0, false, "", 0},
-        {"one of two orders of others, named by front and session", "42", 7, 8, true, "42", 7},
-        {"unknown reference", "99", 0, 0, true, "", UnsetFront},
+        {"own order by the login's identity", 5, FirstSessionID, "17", "", "", "91", 5, 6, "  88", 3500},
+        {"own order, front and session zero", 0, 0, "17", "", "", "91", 5, 6, "  88", 3500},
+        {"an order seen in a query answer", 7, 8, "42", "", "", "42", 7, 8, "  99", 3100},
+        {"the same by the exchange's identity", 0, 0, "", "SHFE", "99", "42", 7, 8, "99", 3100},
+        {"another program's order, as this one saw it", 5, 6, "92", "", "", "92", 5, 6, "  89", 3500},
+        {"a reference nobody has goes as the client's own", 0, 0, "55", "", "", "55", 5, FirstSessionID, "",
+         0},
     };
     auto client = Connect();
-    Insert(*client, "17", 3, 1);
-    // Orders of two other logins with the same reference 42, and one with 17.
+    auto other = Connect();
+    Insert(*client, "17", 3, 1); // the adapter's 91
+    Insert(*other, "17", 3, 2);  // the adapter's 92
+    Order own = AdapterOrder("91");
+    own.ExchangeID = "SHFE";
+    own.OrderID = "  88";
+    Proxy.OnOrderReturn(own);
+    Order others = AdapterOrder("92");
+    others.ExchangeID = "SHFE";
+    others.OrderID = "  89";
+    Order seen = AdapterOrder("42");
+    seen.FrontID = 7;
+    seen.SessionID = 8;
+    seen.ExchangeID = "SHFE";
+    seen.OrderID = "  99";
+    seen.Price = 3100;
     Query(*client, TransId::QryOrderRequest, 4, Fid::QryOrder, 1);
-    Order other = AdapterOrder("42");
-    other.FrontID = 7;
-    other.SessionID = 8;
-    Order another = AdapterOrder("42");
-    another.FrontID = 9;
-    another.SessionID = 10;
-    Order sameRef = AdapterOrder("17");
-    sameRef.FrontID = 3;
-    sameRef.SessionID = 4;
-    Proxy.OnQueryOrder({other, another, sameRef});
-    ASSERT_TRUE(client->WaitForPackages(1));
+    Proxy.OnQueryOrder({seen, others});
+    ASSERT_TRUE(client->WaitForPackages(2));
 
     uint32_t reqID = 60;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
         const size_t orders = Trade.OrdersSeen().size();
-        const size_t packages = client->Packages.size();
-        if (!c.Forwarded) {
-            InputOrderActionField action{};
-            Utils::CopyText(action.OrderRef, c.ClientRef);
-            action.ActionFlag = '0';
-            Send(*client, RequestWith(TransId::OrderActionRequest, ++reqID, Fid::InputOrderAction,
-                                      InputOrderActionLayout(), action));
-            ASSERT_TRUE(client->WaitForPackages(packages + 1));
-            const auto& refusal = client->Packages[packages].Package;
-            EXPECT_EQ(refusal.TransID, 0x4005u);
-            EXPECT_EQ(refusal.ReqID, reqID);
-            EXPECT_NE(WireInt(*refusal.Field(Fid::RspInfo), 0), 0);
-            EXPECT_EQ(Trade.OrdersSeen().size(), orders) << "nothing reaches the adapter";
-            continue;
-        }
-        Cancel(*client, c.ClientRef, ++reqID, orders + 1, c.FrontID, c.SessionID);
+        InputOrderActionField action{};
+        Utils::CopyText(action.OrderRef, c.Ref);
+        action.ActionFlag = '0';
+        action.FrontID = c.FrontID;
+        action.SessionID = c.SessionID;
+        Utils::CopyText(action.ExchangeID, c.ExchangeID);
+        Utils::CopyText(action.OrderSysID, c.OrderSysID);
+        Send(*client, RequestWith(TransId::OrderActionRequest, ++reqID, Fid::InputOrderAction,
+                                  InputOrderActionLayout(), action));
+        ASSERT_TRUE(Eventually([&] { return Trade.OrdersSeen().size() == orders + 1; }));
         const Order cancel = Trade.OrdersSeen().back();
         EXPECT_EQ(cancel.OrderRef, c.AdapterRef);
-        if (c.AdapterFront != UnsetFront) {
-            EXPECT_EQ(cancel.FrontID, c.AdapterFront);
+        EXPECT_EQ(cancel.FrontID, c.AdapterFront);
+        EXPECT_EQ(cancel.SessionID, c.AdapterSession);
+        EXPECT_EQ(cancel.OrderID, c.SentSysID);
+        EXPECT_EQ(cancel.Price, c.SentPrice);
+        if (c.SentPrice != 0) {
+            EXPECT_EQ(cancel.InstrumentID, "rb2105");
         }
     }
 }
@@ -797,9 +860,11 @@ TEST_F(TradeProxy, ReferencesAndHeldExerciseOrdersAreBounded) {
     EXPECT_EQ(held, FTDTradeSession::MaxPendingExecOrders);
     EXPECT_TRUE(client->Packages[batches].Package.IsLast);
 
-    Proxy.OnOrderReturn(AdapterOrder("100000"));                                   // forgotten
-    Proxy.OnOrderReturn(AdapterOrder(std::to_string(100000 + count - 1).c_str())); // kept
+    const auto exercise = TradeApi::OrderKind::Exercise;
+    Proxy.OnOrderReturn(AdapterOrder("100000", exercise));                                   // forgotten
+    Proxy.OnOrderReturn(AdapterOrder(std::to_string(100000 + count - 1).c_str(), exercise)); // kept
     ASSERT_TRUE(client->WaitForPackages(2 + batches));
+    EXPECT_EQ(client->Packages.back().Package.TransID, 0xF003u) << "an exercise order's return";
     EXPECT_EQ(WireText(client->Packages.back().Package.Fields[0].second, 55, 13),
               std::to_string(100000 + count - 1));
     TradeApi::TradeOrder fill;

@@ -59,6 +59,16 @@ public:
         std::lock_guard<std::mutex> guard(Mutex);
         return !Closed;
     }
+    // The upstream session the fake's orders are numbered under.
+    FTD::UpstreamLogin ProxyUpstreamLogin() override {
+        FTD::UpstreamLogin login;
+        login.FrontID = 5;
+        login.SessionID = 6;
+        login.TradingDay = "20261211";
+        login.LoginTime = "09:00:01";
+        login.SystemName = "fake";
+        return login;
+    }
     // A closed adapter takes no query.
     void SetClosed(bool closed) {
         std::lock_guard<std::mutex> guard(Mutex);
@@ -121,6 +131,7 @@ public:
         Record("Unsubscribe " + p.InstrumentID);
     }
     void ReleaseHolder(FTD::SubscriptionHolder) override { Record("ReleaseHolder"); }
+    std::string ProxyTradingDay() override { return "20261211"; }
     bool IsOpened() override { return true; }
     void SetListener(TradeApi::MarketListener*) override {}
     const TradeApi::OpenParams& GetOpenParams() override { return Params; }
