@@ -49,6 +49,11 @@ public:
             session.AnswerQueryError(kind, instrumentID, errorID, message);
         });
     }
+    // The statement of the trading day that was asked for (empty: the
+    // latest), in the parts the front sent, its texts as the front sent them.
+    void OnSettlementInfo(const std::string& tradingDay, const std::vector<SettlementInfoField>& parts) {
+        ForEachSession([&](FTDTradeSession& session) { session.AnswerSettlement(tradingDay, parts); });
+    }
     void OnQueryAccount(const TradeApi::Account& account) {
         ForEachSession([&](FTDTradeSession& session) { session.AnswerAccount(account); });
     }

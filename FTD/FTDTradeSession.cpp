@@ -123,11 +123,15 @@ void FTDTradeSession::OnFieldData(uint16_t fid, const FTDFieldInfo& info, const 
     case Fid::InputOrderAction:
         ActOnOrder(data, length);
         break;
+    case Fid::InputExecOrder:
+        InsertExecOrder(data, length);
+        break;
     case Fid::QryOrder:
     case Fid::QryTrade:
     case Fid::QryInvestorPosition:
     case Fid::QryTradingAccount:
     case Fid::QryInstrument:
+    case Fid::QrySettlementInfo:
         Query(fid, data, length);
         break;
     case Fid::QryInstrumentMarginRate:

@@ -53,10 +53,12 @@ public:
     void AnswerInstruments(const std::vector<TradeApi::Instrument>& instruments,
                            const std::string& instrumentID);
     // The client's query of that kind gets an error answer: RspInfo with the
-    // error, no record, marked last.
-    void AnswerQueryError(QueryKind kind, const std::string& instrumentID, int errorID,
-                          const std::string& message);
+    // error, no record, marked last. For instruments and statements, `filter`
+    // names the instrument or trading day asked for; empty: every one.
+    void AnswerQueryError(QueryKind kind, const std::string& filter, int errorID, const std::string& message);
     void AnswerAccount(const TradeApi::Account& account);
+    // The answer to the client's settlement query, when it asked for that trading day.
+    void AnswerSettlement(const std::string& tradingDay, const std::vector<SettlementInfoField>& parts);
     // The front refused an insertion or an action; errorID is its number, 0
     // when it gave none.
     void PushRefusal(const TradeApi::Order& order, int errorID);
@@ -97,6 +99,7 @@ private:
         QryInvestorPosition,
         QryInstrument,
         QryTradingAccount,
+        QrySettlementInfo,
         Kinds
     };
 
@@ -109,6 +112,7 @@ private:
     void AnswerInvestor();
     void InsertOrder(const char* data, size_t length);
     void ActOnOrder(const char* data, size_t length);
+    void InsertExecOrder(const char* data, size_t length);
     // A cancel names the order by its exchange identity, or by the identity
     // the client was shown (front and session zero: its own); the request is
     // completed from the order found.
@@ -126,6 +130,8 @@ private:
                       int errorID, const std::string& message);
     void RefuseAction(const InputOrderActionField& field, uint32_t reqID, int errorID,
                       const std::string& message);
+    void RefuseExecInsert(const InputExecOrderField& field, uint32_t reqID, int errorID,
+                          const std::string& message);
 
     // Five records to a package, counters from the query key; one empty
     // package when there are none.
@@ -166,7 +172,8 @@ private:
     std::vector<TradeApi::Order> PendingExecOrders;
     std::vector<TradeApi::Instrument> Instruments;
     std::optional<uint32_t> PendingRequests[Kinds];
-    std::string PendingInstrumentID; // of the pending QryInstrument
+    std::string PendingInstrumentID;  // of the pending QryInstrument
+    std::string PendingSettlementDay; // of the pending QrySettlementInfo
     std::string LoginBrokerID;
     std::string LoginUserID;
     bool LoggedIn = false;

@@ -39,6 +39,12 @@ void FTDTradeSession::RefuseAction(const InputOrderActionField& field, uint32_t 
                 InputOrderActionLayout(), field);
 }
 
+void FTDTradeSession::RefuseExecInsert(const InputExecOrderField& field, uint32_t reqID, int errorID,
+                                       const std::string& message) {
+    SendRefusal(TransId::ExecOrderInsertAnswer, reqID, errorID, message, Fid::InputExecOrder,
+                InputExecOrderLayout(), field);
+}
+
 void FTDTradeSession::InsertOrder(const char* data, size_t length) {
     const InputOrderField field = InputOrderLayout().Decode(data, length);
     const std::string clientRef = FieldText(field.OrderRef);
@@ -77,6 +83,36 @@ void FTDTradeSession::InsertOrder(const char* data, size_t length) {
             Shared.Identities.Forget(remembered);
         }
         RefuseInsert(order, clientRef, reqID, LocalRefusalErrorID, refusal.Message);
+    }
+}
+
+// As an order: the client's reference and its own session identify it, and its
+// returns come back under them.
+void FTDTradeSession::InsertExecOrder(const char* data, size_t length) {
+    const InputExecOrderField field = InputExecOrderLayout().Decode(data, length);
+    Identity client = OwnSession();
+    client.OrderRef = FieldText(field.ExecOrderRef);
+    uint64_t remembered = 0;
+    const uint32_t reqID = CurrentReqID;
+    ProxyRefusal refusal;
+    {
+        Utils::SlimLockRelease unlocked(Lock);
+        refusal = Trade->ProxyExecOrder(field, [&](const TradeApi::Order& numbered) {
+            OrderIdentityMap::Entry entry;
+            entry.Upstream = Identity{numbered.FrontID, numbered.SessionID, numbered.OrderRef};
+            entry.Client = client;
+            entry.Exercise = true;
+            entry.RequestID = reqID;
+            entry.ExchangeID = numbered.ExchangeID;
+            entry.InstrumentID = numbered.InstrumentID;
+            remembered = Shared.Identities.RememberInsert(entry);
+        });
+    }
+    if (refusal.Refused) {
+        if (remembered != 0) {
+            Shared.Identities.Forget(remembered);
+        }
+        RefuseExecInsert(field, reqID, LocalRefusalErrorID, refusal.Message);
     }
 }
 

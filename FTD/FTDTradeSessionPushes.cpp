@@ -39,7 +39,13 @@ void FTDTradeSession::PushRefusal(const TradeApi::Order& order, int errorID) {
     }
     if (order.ActionType == TradeApi::ActionType::Insert) {
         const std::optional<KnownOrder> known = Known(order);
-        if (known && known->Own) {
+        if (!known || !known->Own) {
+            return;
+        }
+        if (order.OrderKind == TradeApi::OrderKind::Exercise) {
+            RefuseExecInsert(InputExecOrderFieldFrom(order, known->Shown.OrderRef), known->RequestID, errorID,
+                             order.StatusMsg);
+        } else {
             RefuseInsert(order, known->Shown.OrderRef, known->RequestID, errorID, order.StatusMsg);
         }
         return;

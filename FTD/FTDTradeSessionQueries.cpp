@@ -68,6 +68,15 @@ void FTDTradeSession::Query(uint16_t fid, const char* data, size_t length) {
         PendingInstrumentID = params.InstrumentID;
         break;
     }
+    case Fid::QrySettlementInfo: {
+        const auto field = QrySettlementInfoLayout().Decode(data, length);
+        params.ProductID = FieldText(field.TradingDay);
+        pending = QrySettlementInfo;
+        kind = QueryKind::Settlement;
+        answerID = TransId::QrySettlementInfoAnswer;
+        PendingSettlementDay = SettlementDayOf(params);
+        break;
+    }
     default:
         return;
     }
@@ -91,7 +100,7 @@ void FTDTradeSession::SendQueryError(Pending pending, uint32_t transID, int erro
     PendingRequests[pending].reset();
 }
 
-void FTDTradeSession::AnswerQueryError(QueryKind kind, const std::string& instrumentID, int errorID,
+void FTDTradeSession::AnswerQueryError(QueryKind kind, const std::string& filter, int errorID,
                                        const std::string& message) {
     SlimLockGuard guard(Lock);
     switch (kind) {
@@ -109,8 +118,13 @@ void FTDTradeSession::AnswerQueryError(QueryKind kind, const std::string& instru
         break;
     case QueryKind::Instrument:
         // Every instrument query ends when the adapter closes (no instrument named).
-        if (instrumentID.empty() || instrumentID == PendingInstrumentID) {
+        if (filter.empty() || filter == PendingInstrumentID) {
             SendQueryError(QryInstrument, TransId::QryInstrumentAnswer, errorID, message);
+        }
+        break;
+    case QueryKind::Settlement:
+        if (filter.empty() || filter == PendingSettlementDay) {
+            SendQueryError(QrySettlementInfo, TransId::QrySettlementInfoAnswer, errorID, message);
         }
         break;
     }
@@ -242,6 +256,17 @@ void FTDTradeSession::AnswerInstruments(const std::vector<TradeApi::Instrument>&
     SendInBatches(TransId::QryInstrumentAnswer, *PendingRequests[QryInstrument], Fid::Instrument,
                   InstrumentLayout(), fields);
     PendingRequests[QryInstrument].reset();
+}
+
+void FTDTradeSession::AnswerSettlement(const std::string& tradingDay,
+                                       const std::vector<SettlementInfoField>& parts) {
+    SlimLockGuard guard(Lock);
+    if (!PendingRequests[QrySettlementInfo] || tradingDay != PendingSettlementDay) {
+        return;
+    }
+    SendInBatches(TransId::QrySettlementInfoAnswer, *PendingRequests[QrySettlementInfo], Fid::SettlementInfo,
+                  SettlementInfoLayout(), parts);
+    PendingRequests[QrySettlementInfo].reset();
 }
 
 void FTDTradeSession::AnswerAccount(const TradeApi::Account& account) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FTD/WireRecords.h"
 #include "TradeApi/ITrade.h"
 
 #include <cstdint>
@@ -14,9 +15,16 @@ namespace FTD {
 // then names the adapter's error codes.
 constexpr int LocalRefusalErrorID = 10000;
 
-// The queries a downstream client can ask the adapter for.
-enum class QueryKind : int { Order, Trade, Position, Account, Instrument };
-constexpr int QueryKindCount = 5;
+// The queries a downstream client can ask the adapter for. The host asks the
+// first five; the settlement statement only downstream clients do.
+enum class QueryKind : int { Order, Trade, Position, Account, Instrument, Settlement };
+constexpr int QueryKindCount = 6;
+
+// The trading day a settlement statement query asks for (empty: the latest).
+// QueryParams has no member of its own for it; ProductID carries it.
+inline const std::string& SettlementDayOf(const TradeApi::QueryParams& params) {
+    return params.ProductID;
+}
 
 // What the adapter's own login upstream gave; the downstream login answers
 // carry it. Zero and empty before the adapter's first login.
@@ -53,6 +61,13 @@ public:
     // the adapter's thread before this call returns.
     using BeforeSending = std::function<void(const TradeApi::Order& order)>;
     virtual ProxyRefusal ProxyOrderAction(TradeApi::Order& order, const BeforeSending& beforeSending) = 0;
+    // An exercise order on behalf of a downstream client (the host's
+    // OrderAction sends none): the request as the client sent it, under a
+    // reference of the adapter's. `beforeSending` gets an exercise-kind order
+    // with that reference, front and session. The refusal when the request
+    // did not go out.
+    virtual ProxyRefusal ProxyExecOrder(const InputExecOrderField& request,
+                                        const BeforeSending& beforeSending) = 0;
     // A query on behalf of a downstream client: paced to the front's
     // allowance and coalesced with queries of its kind that wait or are under
     // way. Its answer, or an error, comes through the proxy server's

@@ -59,5 +59,21 @@ void FillOrderAction(Field& field, const TradeApi::Order& order, const std::stri
     Utils::CopyText(field.InstrumentID, order.InstrumentID);
 }
 
+// An exercise request as a downstream client sent it, into the adapter's
+// request: every member but the references and the investor's, which are the
+// adapter's to set.
+template <class Field, class Request> void FillInputExecOrder(Field& field, const Request& request) {
+    Utils::CopyText(field.InstrumentID, Utils::FieldText(request.InstrumentID));
+    field.Volume = request.Volume;
+    Utils::CopyText(field.BusinessUnit, Utils::FieldText(request.BusinessUnit));
+    field.OffsetFlag = request.OffsetFlag;
+    field.HedgeFlag = request.HedgeFlag;
+    field.ActionType = request.ActionType;
+    field.PosiDirection = request.PosiDirection;
+    field.ReservePositionFlag = request.ReservePositionFlag;
+    field.CloseFlag = request.CloseFlag;
+    Utils::CopyText(field.ExchangeID, Utils::FieldText(request.ExchangeID));
+}
+
 } // namespace FTD
 } // namespace Tesmora

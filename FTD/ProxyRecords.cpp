@@ -53,6 +53,20 @@ InputOrderField InputOrderFieldFrom(const TradeApi::Order& order, const std::str
     return field;
 }
 
+InputExecOrderField InputExecOrderFieldFrom(const TradeApi::Order& order, const std::string& clientOrderRef) {
+    InputExecOrderField field{};
+    CopyText(field.BrokerID, order.BrokerID);
+    CopyText(field.InvestorID, order.InvestorID);
+    CopyText(field.InstrumentID, order.InstrumentID);
+    CopyText(field.ExecOrderRef, clientOrderRef);
+    field.Volume = Low32(order.Volume);
+    field.OffsetFlag = Codes::WriteOffsetFlag(order.OpenCloseType);
+    field.HedgeFlag = Codes::WriteHedgeFlag(order.HedgeType);
+    field.ActionType = WireCode::ACTP_Exec;
+    CopyText(field.ExchangeID, order.ExchangeID);
+    return field;
+}
+
 TradeField TradeFieldFrom(const TradeApi::TradeOrder& trade) {
     TradeField field{};
     CopyText(field.InstrumentID, trade.InstrumentID);

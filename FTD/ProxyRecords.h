@@ -24,6 +24,8 @@ namespace FTD {
 OrderField OrderFieldFrom(const TradeApi::Order& order, const std::string& clientOrderRef);
 ExecOrderField ExecOrderFieldFrom(const TradeApi::Order& order, const std::string& clientOrderRef);
 InputOrderField InputOrderFieldFrom(const TradeApi::Order& order, const std::string& clientOrderRef);
+// The request of a refused exercise order, under the client's reference.
+InputExecOrderField InputExecOrderFieldFrom(const TradeApi::Order& order, const std::string& clientOrderRef);
 // The action of a refused cancel or modify, under the client's reference.
 InputOrderActionField InputOrderActionFieldFrom(const TradeApi::Order& order,
                                                 const std::string& clientOrderRef);

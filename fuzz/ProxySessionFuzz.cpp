@@ -58,6 +58,20 @@ public:
         Seen.push_back(order);
         return {};
     }
+    FTD::ProxyRefusal ProxyExecOrder(const FTD::InputExecOrderField&,
+                                     const BeforeSending& beforeSending) override {
+        if (++Next % 2 == 0) {
+            return FTD::ProxyRefusal{true, "ErrNotOpened"};
+        }
+        TradeApi::Order order;
+        order.OrderKind = TradeApi::OrderKind::Exercise;
+        order.OrderRef = std::to_string(Next);
+        if (beforeSending) {
+            beforeSending(order);
+        }
+        Seen.push_back(order);
+        return {};
+    }
     bool ProxyQuery(FTD::QueryKind, const TradeApi::QueryParams&) override { return ++Next % 2 == 0; }
     FTD::UpstreamLogin ProxyUpstreamLogin() override {
         FTD::UpstreamLogin login;
@@ -160,8 +174,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             instrument.InstrumentID = input.ConsumeRandomLengthString(40);
             instrument.VolumeMultiple = input.ConsumeFloatingPoint<double>();
             tradeSession.AnswerInstruments({instrument}, input.ConsumeBool() ? instrument.InstrumentID : "");
-            tradeSession.AnswerQueryError(FTD::QueryKind(input.ConsumeIntegralInRange<int>(0, 4)), "",
-                                          input.ConsumeIntegral<int>(), input.ConsumeRandomLengthString(100));
+            tradeSession.AnswerQueryError(
+                FTD::QueryKind(input.ConsumeIntegralInRange<int>(0, FTD::QueryKindCount - 1)), "",
+                input.ConsumeIntegral<int>(), input.ConsumeRandomLengthString(100));
             TradeApi::Tick tick;
             tick.UpdateTime = input.ConsumeRandomLengthString(16);
             tick.InstrumentID = input.ConsumeRandomLengthString(40);

@@ -210,7 +210,7 @@ protected:
         });
         Utf8.store(params.IsUTF8);
         std::vector<ErrorInfo> errors;
-        if (params.HostAddress.empty()) {
+        if (FrontAddresses(params.HostAddress, params.HostProtocol).empty()) {
             errors.push_back(LocalError(ErrorCode::ErrHostAddress));
         }
         if (params.BrokerID.empty()) {
@@ -290,8 +290,11 @@ protected:
         api->RegisterSpi(this);
         SubscribeTopics(*api);
         api->Init();
-        std::string front = FrontAddress(hostAddress, hostProtocol);
-        api->RegisterFront(&front[0]);
+        // Brokers give two or three fronts a site: the API connects to one and
+        // fails over to the others.
+        for (std::string front : FrontAddresses(hostAddress, hostProtocol)) {
+            api->RegisterFront(&front[0]);
+        }
     }
 
     // Logs out without waiting, then detaches and releases the API. A held

@@ -41,6 +41,8 @@ public:
     void Close() override;
     void OrderAction(Order& order) override;
     FTD::ProxyRefusal ProxyOrderAction(Order& order, const BeforeSending& beforeSending) override;
+    FTD::ProxyRefusal ProxyExecOrder(const FTD::InputExecOrderField& request,
+                                     const BeforeSending& beforeSending) override;
     bool ProxyQuery(FTD::QueryKind kind, const QueryParams& params) override;
     FTD::UpstreamLogin ProxyUpstreamLogin() override;
     void QueryOrder(const QueryParams& params) override;
@@ -71,6 +73,8 @@ public:
     void OnRspQryInvestorPosition(CThostFtdcInvestorPositionField* field, CThostFtdcRspInfoField* rspInfo,
                                   int requestID, bool isLast) override;
     void OnRspQryTradingAccount(CThostFtdcTradingAccountField* field, CThostFtdcRspInfoField* rspInfo,
+                                int requestID, bool isLast) override;
+    void OnRspQrySettlementInfo(CThostFtdcSettlementInfoField* field, CThostFtdcRspInfoField* rspInfo,
                                 int requestID, bool isLast) override;
     void OnRspQryInstrument(CThostFtdcInstrumentField* field, CThostFtdcRspInfoField* rspInfo, int requestID,
                             bool isLast) override;
@@ -150,9 +154,11 @@ private:
     void DropQueryDemands();
     // OrderAction's checks and request; the entries of the refusal it notified,
     // none when the request went out.
-    std::vector<ErrorInfo> RunOrderAction(Order& order, const BeforeSending& beforeSending);
+    // For the proxy, a cancel needs no OrderSysID: one that comes before the
+    // order has it goes to the front by front, session and reference alone.
+    std::vector<ErrorInfo> RunOrderAction(Order& order, const BeforeSending& beforeSending, bool proxy);
     std::vector<ErrorInfo> InsertOrder(Order& order, const BeforeSending& beforeSending);
-    std::vector<ErrorInfo> ActOnOrder(const Order& order, const BeforeSending& beforeSending);
+    std::vector<ErrorInfo> ActOnOrder(const Order& order, const BeforeSending& beforeSending, bool proxy);
     std::vector<ErrorInfo> RefuseOrderAction(std::vector<ErrorInfo> errors);
     void QueryExecOrders(const CThostFtdcOrderField& lastOrder);
     void QueryRate(bool margin);
@@ -188,6 +194,9 @@ private:
     std::vector<Position> PositionList;
     std::unordered_map<std::string, Instrument> InstrumentTable;
     std::string PendingInstrumentID;
+    // The statement asked for downstream: its trading day, and its parts as the front sent them.
+    std::string PendingSettlementDay;
+    std::vector<FTD::SettlementInfoField> SettlementParts;
 
     // Created by the first Open that passes validation (host thread), before
     // any API thread exists; used by the deliveries on the callback thread.

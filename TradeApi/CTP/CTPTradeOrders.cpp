@@ -11,10 +11,11 @@ namespace TradeApi {
 // ---------------------------------------------------------------- orders
 
 void CTPTrade::OrderAction(Order& order) {
-    AtBoundary("CTPTrade::OrderAction", [&] { RunOrderAction(order, nullptr); });
+    AtBoundary("CTPTrade::OrderAction", [&] { RunOrderAction(order, nullptr, false); });
 }
 
-std::vector<ErrorInfo> CTPTrade::RunOrderAction(Order& order, const BeforeSending& beforeSending) {
+std::vector<ErrorInfo> CTPTrade::RunOrderAction(Order& order, const BeforeSending& beforeSending,
+                                                bool proxy) {
     if (!IsOpenedState()) {
         return RefuseOrderAction({LocalError(ErrorCode::ErrNotOpened)});
     }
@@ -26,7 +27,7 @@ std::vector<ErrorInfo> CTPTrade::RunOrderAction(Order& order, const BeforeSendin
         return InsertOrder(order, beforeSending);
     case ActionType::Modify:
     case ActionType::Cancel:
-        return ActOnOrder(order, beforeSending);
+        return ActOnOrder(order, beforeSending, proxy);
     default:
         return RefuseOrderAction({LocalError(ErrorCode::ErrActionType)});
     }
@@ -74,7 +75,8 @@ std::vector<ErrorInfo> CTPTrade::InsertOrder(Order& order, const BeforeSending& 
     return {};
 }
 
-std::vector<ErrorInfo> CTPTrade::ActOnOrder(const Order& order, const BeforeSending& beforeSending) {
+std::vector<ErrorInfo> CTPTrade::ActOnOrder(const Order& order, const BeforeSending& beforeSending,
+                                            bool proxy) {
     std::vector<ErrorInfo> errors;
     if (order.InstrumentID.empty()) {
         errors.push_back(LocalError(ErrorCode::ErrInstrumentID));
@@ -82,7 +84,7 @@ std::vector<ErrorInfo> CTPTrade::ActOnOrder(const Order& order, const BeforeSend
     if (order.OrderRef.empty()) {
         errors.push_back(LocalError(ErrorCode::ErrOrderRef));
     }
-    if (order.OrderID.empty()) {
+    if (order.OrderID.empty() && !proxy) {
         errors.push_back(LocalError(ErrorCode::ErrOrderID));
     }
     if (UnsetDouble(order.Price)) {
@@ -136,12 +138,24 @@ void CTPTrade::OnRspOrderAction(CThostFtdcInputOrderActionField* field, CThostFt
 void CTPTrade::OnRspExecOrderInsert(CThostFtdcInputExecOrderField* field, CThostFtdcRspInfoField* rspInfo,
                                     int, bool isLast) {
     AtBoundary("OnRspExecOrderInsert", [&] {
-        if (!isLast || !UsableAnswer(NotifyType::OrderAction, field, rspInfo)) {
+        if (!isLast) {
+            return;
+        }
+        const bool refused = IsError(rspInfo);
+        if (!UsableAnswer(NotifyType::OrderAction, field, rspInfo)) {
+            // The refusal of a downstream program's exercise goes back to it.
+            if (refused && field != nullptr && ProxyServer) {
+                Order order = ConvertInputExecOrder(*field, rspInfo, false);
+                order.FrontID = FrontID.load();
+                order.SessionID = SessionID.load();
+                ProxyServer->OnOrderAction(order, rspInfo->ErrorID);
+            }
             return;
         }
         Notify(NotifyType::OrderAction, NotifyResult::Failed);
-        Listener.Call([&](TradeListener& listener) {
-            listener.OnOrderUpdate(ConvertInputExecOrder(*field, rspInfo, IsUtf8()));
+        Order order = ConvertInputExecOrder(*field, rspInfo, false);
+        WithHostTexts(order, IsUtf8(), [&] {
+            Listener.Call([&](TradeListener& listener) { listener.OnOrderUpdate(order); });
         });
     });
 }

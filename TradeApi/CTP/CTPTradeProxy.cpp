@@ -1,13 +1,15 @@
 // The proxy service's entry points into the adapter: its orders and its paced queries.
 #include "TradeApi/CTP/CTPTrade.h"
 
+#include "FTD/OrderRequestFields.h"
+
 namespace Tesmora {
 namespace TradeApi {
 
 FTD::ProxyRefusal CTPTrade::ProxyOrderAction(Order& order, const BeforeSending& beforeSending) {
     FTD::ProxyRefusal refusal;
     AtBoundary("CTPTrade::ProxyOrderAction", [&] {
-        const std::vector<ErrorInfo> errors = RunOrderAction(order, beforeSending);
+        const std::vector<ErrorInfo> errors = RunOrderAction(order, beforeSending, true);
         refusal.Refused = !errors.empty();
         for (const ErrorInfo& error : errors) {
             refusal.Message += (refusal.Message.empty() ? "" : " ") + error.Code;
@@ -27,6 +29,50 @@ bool CTPTrade::ProxyQuery(FTD::QueryKind kind, const QueryParams& params) {
         accepted = true;
     });
     return accepted;
+}
+
+FTD::ProxyRefusal CTPTrade::ProxyExecOrder(const FTD::InputExecOrderField& request,
+                                           const BeforeSending& beforeSending) {
+    FTD::ProxyRefusal refusal;
+    AtBoundary("CTPTrade::ProxyExecOrder", [&] {
+        const auto refuse = [&](const ErrorInfo& error) {
+            RefuseOrderAction({error});
+            refusal = FTD::ProxyRefusal{true, error.Code};
+        };
+        if (!IsOpenedState()) {
+            refuse(LocalError(ErrorCode::ErrNotOpened));
+            return;
+        }
+        Order numbered;
+        numbered.OrderKind = OrderKind::Exercise;
+        numbered.InstrumentID = FieldText(request.InstrumentID);
+        numbered.ExchangeID = FieldText(request.ExchangeID);
+        numbered.Volume = request.Volume;
+        if (numbered.InstrumentID.empty()) {
+            refuse(LocalError(ErrorCode::ErrInstrumentID));
+            return;
+        }
+        // One fetch-add, as for orders: references never repeat on the session.
+        numbered.OrderRef = std::to_string(TakeNext(MaxOrderRef));
+        numbered.FrontID = FrontID.load();
+        numbered.SessionID = SessionID.load();
+        const Credentials credentials = GetCredentials();
+        CThostFtdcInputExecOrderField field{};
+        FTD::FillInputExecOrder(field, request);
+        CopyText(field.ExecOrderRef, numbered.OrderRef);
+        CopyText(field.BrokerID, credentials.BrokerID);
+        CopyText(field.InvestorID, credentials.UserID);
+        CopyText(field.UserID, credentials.UserID);
+        if (beforeSending) {
+            beforeSending(numbered);
+        }
+        const int result = CallApi(
+            [&](CThostFtdcTraderApi& api) { return api.ReqExecOrderInsert(&field, NextRequestID()); });
+        if (result != 0) {
+            refuse(RefusedRequestError(result));
+        }
+    });
+    return refusal;
 }
 
 FTD::UpstreamLogin CTPTrade::ProxyUpstreamLogin() {

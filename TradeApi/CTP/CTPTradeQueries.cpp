@@ -11,8 +11,11 @@ namespace TradeApi {
 namespace {
 
 int NotifyTypeOf(FTD::QueryKind kind) {
-    static const int types[] = {NotifyType::QueryOrder, NotifyType::QueryTrade, NotifyType::QueryPosition,
-                                NotifyType::QueryAccount, NotifyType::QueryInstrument};
+    // The host never asks for statements: their failures are nobody's notification.
+    static const int types[] = {NotifyType::QueryOrder,      NotifyType::QueryTrade,
+                                NotifyType::QueryPosition,   NotifyType::QueryAccount,
+                                NotifyType::QueryInstrument, NotifyType::Error};
+    static_assert(sizeof types / sizeof types[0] == FTD::QueryKindCount, "a type for every kind");
     return types[int(kind)];
 }
 
@@ -125,6 +128,19 @@ int CTPTrade::SendQuery(FTD::QueryKind kind, const QueryParams& params) {
         CopyText(request.InvestorID, credentials.UserID);
         return CallApi(
             [&](CThostFtdcTraderApi& api) { return api.ReqQryTradingAccount(&request, NextRequestID()); });
+    }
+    case FTD::QueryKind::Settlement: {
+        CThostFtdcQrySettlementInfoField request{};
+        CopyText(request.BrokerID, credentials.BrokerID);
+        CopyText(request.InvestorID, credentials.UserID);
+        CopyText(request.TradingDay, FTD::SettlementDayOf(params));
+        {
+            std::lock_guard<std::mutex> guard(QueryMutex);
+            PendingSettlementDay = FTD::SettlementDayOf(params);
+            SettlementParts.clear();
+        }
+        return CallApi(
+            [&](CThostFtdcTraderApi& api) { return api.ReqQrySettlementInfo(&request, NextRequestID()); });
     }
     case FTD::QueryKind::Instrument:
         break;
@@ -278,6 +294,42 @@ void CTPTrade::OnRspQryInvestorPosition(CThostFtdcInvestorPositionField* field,
         if (isLast) {
             DeliverPositions();
         }
+    });
+}
+
+// Only downstream programs ask for statements: the parts go to the proxy as
+// the front sent them, GBK included.
+void CTPTrade::OnRspQrySettlementInfo(CThostFtdcSettlementInfoField* field, CThostFtdcRspInfoField* rspInfo,
+                                      int, bool isLast) {
+    AtBoundary("OnRspQrySettlementInfo", [&] {
+        std::string tradingDay;
+        std::vector<FTD::SettlementInfoField> parts;
+        {
+            std::lock_guard<std::mutex> guard(QueryMutex);
+            if (field != nullptr && !IsError(rspInfo)) {
+                FTD::SettlementInfoField part{};
+                CopyText(part.TradingDay, FieldText(field->TradingDay));
+                part.SettlementID = field->SettlementID;
+                CopyText(part.BrokerID, FieldText(field->BrokerID));
+                CopyText(part.InvestorID, FieldText(field->InvestorID));
+                part.SequenceNo = field->SequenceNo;
+                CopyText(part.Content, FieldText(field->Content));
+                SettlementParts.push_back(part);
+            }
+            if (!isLast && !IsError(rspInfo)) {
+                return;
+            }
+            tradingDay = PendingSettlementDay;
+            parts.swap(SettlementParts);
+        }
+        if (IsError(rspInfo)) {
+            FailQuery(FTD::QueryKind::Settlement, tradingDay, *rspInfo);
+            return;
+        }
+        if (ProxyServer) {
+            ProxyServer->OnSettlementInfo(tradingDay, parts);
+        }
+        CompleteQuery(FTD::QueryKind::Settlement);
     });
 }
 

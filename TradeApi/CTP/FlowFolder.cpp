@@ -44,5 +44,23 @@ std::string FrontAddress(const std::string& hostAddress, int hostProtocol) {
     return (hostProtocol == 1 ? "udp://" : "tcp://") + hostAddress;
 }
 
+std::vector<std::string> FrontAddresses(const std::string& hostAddresses, int hostProtocol) {
+    std::vector<std::string> fronts;
+    size_t start = 0;
+    while (start <= hostAddresses.size()) {
+        size_t end = hostAddresses.find(',', start);
+        if (end == std::string::npos) {
+            end = hostAddresses.size();
+        }
+        const size_t first = hostAddresses.find_first_not_of(' ', start);
+        if (first != std::string::npos && first < end) {
+            const size_t last = hostAddresses.find_last_not_of(' ', end - 1);
+            fronts.push_back(FrontAddress(hostAddresses.substr(first, last - first + 1), hostProtocol));
+        }
+        start = end + 1;
+    }
+    return fronts;
+}
+
 } // namespace TradeApi
 } // namespace Tesmora

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace Tesmora {
 namespace TradeApi {
@@ -14,6 +15,8 @@ bool CreateFlowFolder(const std::string& path);
 // ("tcp://", "udp://": "://" at positions 3 to 5), otherwise with "udp://"
 // (protocol 1) or "tcp://" in front.
 std::string FrontAddress(const std::string& hostAddress, int hostProtocol);
+// Each front of a comma-separated list, spaces around it dropped, empty ones skipped.
+std::vector<std::string> FrontAddresses(const std::string& hostAddresses, int hostProtocol);
 
 } // namespace TradeApi
 } // namespace Tesmora

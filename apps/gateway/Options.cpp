@@ -9,9 +9,11 @@ namespace Gateway {
 void AddOptions(CLI::App& app, Options& options) {
     app.set_config("--config", "", "read the options from a TOML file (keys are the long option names)");
     app.add_option("--library", options.Library, "adapter library to load")->capture_default_str();
-    app.add_option("--trade-front", options.TradeFront, "trade front, tcp://host:port")
+    app.add_option("--trade-front", options.TradeFront,
+                   "trade front, tcp://host:port; several, comma-separated, fail over to each other")
         ->capture_default_str();
-    app.add_option("--market-front", options.MarketFront, "market-data front, tcp://host:port")
+    app.add_option("--market-front", options.MarketFront,
+                   "market-data front, tcp://host:port; several, comma-separated, fail over to each other")
         ->capture_default_str();
     app.add_option("--broker", options.BrokerID, "broker ID")->capture_default_str();
     app.add_option("--user", options.UserID, "user ID")->capture_default_str();

@@ -120,12 +120,16 @@ void FrontConnection::RegisterFront(const std::string& address) {
         if (colon == std::string::npos) {
             return; // no port: nothing to connect to
         }
-        Host = rest.substr(0, colon);
-        if (Host.size() >= 2 && Host.front() == '[' && Host.back() == ']') {
-            Host = Host.substr(1, Host.size() - 2);
+        Front front{rest.substr(0, colon), rest.substr(colon + 1), address};
+        if (front.Host.size() >= 2 && front.Host.front() == '[' && front.Host.back() == ']') {
+            front.Host = front.Host.substr(1, front.Host.size() - 2);
         }
-        Port = rest.substr(colon + 1);
-        FrontAddress = address;
+        for (const Front& known : Fronts) {
+            if (known.Address == address) {
+                return;
+            }
+        }
+        Fronts.push_back(std::move(front));
         if (Session == nullptr) {
             Connect();
         }
@@ -138,9 +142,10 @@ std::shared_ptr<NetApi::TCPSession> FrontConnection::CurrentSession() {
 }
 
 void FrontConnection::Connect() {
-    if (Stopping || Host.empty()) {
+    if (Stopping || Fronts.empty()) {
         return;
     }
+    const Front& front = Fronts[Current % Fronts.size()];
     const uint64_t generation = ++Generation;
     auto session = std::make_shared<NetApi::TCPSession>();
     session->PrepareConnect(Context);
@@ -171,12 +176,12 @@ void FrontConnection::Connect() {
     }
     int port = 0;
     try {
-        port = std::stoi(Port);
+        port = std::stoi(front.Port);
     } catch (const std::exception&) {
         port = 0;
     }
     try {
-        session->Connect(Host, port);
+        session->Connect(front.Host, port);
     } catch (const std::exception&) {
         Disconnect(ReadFailure); // unresolvable host: try again later
     }
@@ -221,6 +226,10 @@ void FrontConnection::Disconnect(int reason) {
     }
     if (wasConnected) {
         Sink.OnDisconnected(reason);
+    }
+    // The next attempt goes to the next front, as brokers' fronts back each other up.
+    if (!Fronts.empty()) {
+        Current = (Current + 1) % Fronts.size();
     }
     ScheduleReconnect();
 }
@@ -289,7 +298,7 @@ void FrontConnection::WriteConnectionFile() {
     std::tm local{};
     localtime_r(&now, &local);
     std::strftime(when, sizeof when, "%Y-%m-%d %H:%M:%S", &local);
-    file << "front=" << FrontAddress << "\nconnected=" << when << "\n";
+    file << "front=" << Fronts[Current % Fronts.size()].Address << "\nconnected=" << when << "\n";
 }
 
 } // namespace CtpApi

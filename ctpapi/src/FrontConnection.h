@@ -103,10 +103,15 @@ private:
     std::condition_variable DoneChanged;
     bool Done = false; // guarded by DoneMutex
 
-    // API thread only.
-    std::string Host;
-    std::string Port;
-    std::string FrontAddress;
+    // API thread only. Every registered front, and the one the next connection
+    // goes to: a connection that fails or ends moves on to the next.
+    struct Front {
+        std::string Host;
+        std::string Port;
+        std::string Address;
+    };
+    std::vector<Front> Fronts;
+    size_t Current = 0;
     bool Stopping = false;
     uint64_t Generation = 0; // handlers of older connections ignore themselves
     std::unique_ptr<PackageCollector> Collector;

@@ -2,6 +2,7 @@
 
 #include "FTD/IProxiedMarket.h"
 #include "FTD/IProxiedTrade.h"
+#include "Utils/FieldText.h"
 
 #include <functional>
 #include <mutex>
@@ -49,12 +50,39 @@ public:
         }
         return {};
     }
+    // Exercise orders are numbered "8" followed by a count, front 5, session 6.
+    FTD::ProxyRefusal ProxyExecOrder(const FTD::InputExecOrderField& request,
+                                     const BeforeSending& beforeSending) override {
+        TradeApi::Order numbered;
+        {
+            std::lock_guard<std::mutex> guard(Mutex);
+            if (!Refusal.empty()) {
+                return FTD::ProxyRefusal{true, Refusal};
+            }
+            numbered.OrderKind = TradeApi::OrderKind::Exercise;
+            numbered.OrderRef = "8" + std::to_string(++ExercisesInserted);
+            numbered.FrontID = 5;
+            numbered.SessionID = 6;
+            numbered.InstrumentID = Utils::FieldText(request.InstrumentID);
+            numbered.Volume = request.Volume;
+        }
+        if (beforeSending) {
+            beforeSending(numbered);
+        }
+        std::lock_guard<std::mutex> guard(Mutex);
+        Exercises.push_back(numbered);
+        return {};
+    }
+    std::vector<TradeApi::Order> ExercisesSeen() {
+        std::lock_guard<std::mutex> guard(Mutex);
+        return Exercises;
+    }
     // Called on the proxy's thread while a request is on its way, where an
     // answer from the adapter's own thread may already come. Set before use.
     std::function<void(const TradeApi::Order&)> WhileSending;
     bool ProxyQuery(FTD::QueryKind kind, const TradeApi::QueryParams& p) override {
-        static const char* const names[] = {"QueryOrder", "QueryTrade", "QueryPosition", "QueryAccount",
-                                            "QueryInstrument"};
+        static const char* const names[] = {"QueryOrder",   "QueryTrade",      "QueryPosition",
+                                            "QueryAccount", "QueryInstrument", "QuerySettlement"};
         Record(names[int(kind)], p);
         std::lock_guard<std::mutex> guard(Mutex);
         return !Closed;
@@ -112,6 +140,8 @@ private:
     std::string RefusalAfterSending;
     bool Closed = false;
     int Inserted = 0;
+    int ExercisesInserted = 0;
+    std::vector<TradeApi::Order> Exercises;
     std::vector<TradeApi::Order> Orders;
     std::vector<std::pair<std::string, TradeApi::QueryParams>> Queries;
     TradeApi::OpenParams Params;

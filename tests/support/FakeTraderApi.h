@@ -41,7 +41,7 @@ public:
     void RegisterFront(char* address) override {
         {
             std::lock_guard<std::mutex> guard(Mutex);
-            Front = address;
+            Front += (Front.empty() ? "" : ",") + std::string(address);
         }
         Call("RegisterFront");
     }
