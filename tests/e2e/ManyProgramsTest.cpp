@@ -4,6 +4,7 @@
 #include "TradeApi/CTP/CTPMarket.h"
 #include "TradeApi/CTP/CTPTrade.h"
 #include "e2e/EndToEndFixture.h"
+#include "e2e/ProxyClient.h"
 #include "support/OrderFields.h"
 #include "support/RecordingSpi.h"
 
@@ -23,56 +24,6 @@ using N = NotifyType;
 using R = NotifyResult;
 
 namespace {
-
-// One CTP program on the stand-in API, logged in to a gateway's trade proxy.
-class ProxyClient {
-public:
-    explicit ProxyClient(uint16_t port) : Api(CThostFtdcTraderApi::CreateFtdcTraderApi("")) {
-        Api->RegisterSpi(&Spi);
-        Api->Init();
-        std::string address = "tcp://127.0.0.1:" + std::to_string(port);
-        Api->RegisterFront(&address[0]);
-    }
-    ~ProxyClient() { Api->Release(); }
-    ProxyClient(const ProxyClient&) = delete;
-    ProxyClient& operator=(const ProxyClient&) = delete;
-
-    // An order of one lot for the instrument, at the price, under the client's reference.
-    int Insert(const char* ref, char direction, double price) {
-        CThostFtdcInputOrderField order = LimitOrderField(ref, direction, price, 1);
-        const int id = ++RequestID;
-        return Api->ReqOrderInsert(&order, id) == 0 ? id : -1;
-    }
-
-    bool Login() {
-        if (!Spi.WaitForCount("OnFrontConnected", 1)) {
-            return false;
-        }
-        CThostFtdcReqUserLoginField login{};
-        Utils::CopyText(login.BrokerID, "9999");
-        Utils::CopyText(login.UserID, "1001");
-        return Api->ReqUserLogin(&login, 1) == 0 && Spi.WaitForCount("OnRspUserLogin", 1);
-    }
-
-    RecordingTraderSpi Spi;
-    CThostFtdcTraderApi* const Api;
-    int RequestID = 1;
-};
-
-// The last callback of a request, once it has come; false after the deadline.
-bool WaitForAnswer(RecordingTraderSpi& spi, const char* callback, int requestID, SpiCall& answer) {
-    return Eventually(
-        [&] {
-            for (const SpiCall& call : spi.Named(callback)) {
-                if (call.RequestID == requestID && call.IsLast) {
-                    answer = call;
-                    return true;
-                }
-            }
-            return false;
-        },
-        60);
-}
 
 using ManyPrograms = EndToEnd;
 

@@ -173,6 +173,23 @@ public:
     void OnRtnTrade(CThostFtdcTradeField* d) override {
         Add<CThostFtdcTradeField>("OnRtnTrade", d, nullptr, 0, false);
     }
+    void OnRspQrySettlementInfo(CThostFtdcSettlementInfoField* d, CThostFtdcRspInfoField* i, int r,
+                                bool l) override {
+        Add("OnRspQrySettlementInfo", d, i, r, l);
+    }
+    void OnRspExecOrderInsert(CThostFtdcInputExecOrderField* d, CThostFtdcRspInfoField* i, int r,
+                              bool l) override {
+        Add("OnRspExecOrderInsert", d, i, r, l);
+    }
+    void OnRspQryExecOrder(CThostFtdcExecOrderField* d, CThostFtdcRspInfoField* i, int r, bool l) override {
+        Add("OnRspQryExecOrder", d, i, r, l);
+    }
+    void OnRtnExecOrder(CThostFtdcExecOrderField* d) override {
+        Add<CThostFtdcExecOrderField>("OnRtnExecOrder", d, nullptr, 0, false);
+    }
+    void OnRtnInstrumentStatus(CThostFtdcInstrumentStatusField* d) override {
+        Add<CThostFtdcInstrumentStatusField>("OnRtnInstrumentStatus", d, nullptr, 0, false);
+    }
 };
 
 class RecordingMdSpi : public CThostFtdcMdSpi, public SpiLog {
