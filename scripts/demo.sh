@@ -54,13 +54,13 @@ wait_for_port "$market_proxy"
 wait_for_line "$log/gateway.log" "trade Open Success"
 
 # Another machine would reach the first gateway's proxies over the network:
-# its adapters take them for a front. The first gateway hands the front's
-# texts on as its host holds them, in UTF-8: --gbk keeps them as they come.
+# its adapters take them for a front. The first gateway hands the front's texts
+# on in GBK, as a front sends them, and each gateway shows them in UTF-8.
 echo "== chained gateway: adapters on the first gateway's proxies, proxies on $chained_trade_proxy and $chained_market_proxy"
 mkdir -p "$log/chained"
 "$build/apps/tesmora-gateway" --trade-front "tcp://127.0.0.1:$trade_proxy" --market-front "tcp://127.0.0.1:$market_proxy" \
   --trade-proxy-port "$chained_trade_proxy" --market-proxy-port "$chained_market_proxy" --cache "$log/chained/" \
-  --status 2 --gbk > "$log/chained.log" 2>&1 &
+  --status 2 > "$log/chained.log" 2>&1 &
 pids+=($!)
 wait_for_port "$chained_trade_proxy"
 wait_for_port "$chained_market_proxy"

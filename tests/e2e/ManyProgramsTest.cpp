@@ -240,4 +240,21 @@ TEST_F(ManyPrograms, ChainedGatewayServesItsProgramsThroughTheFirstGateway) {
     ASSERT_TRUE(trader.Spi.WaitForCount("OnRtnTrade", 1));
     EXPECT_EQ(trader.Spi.Named("OnRtnTrade")[0].As<CThostFtdcTradeField>().Volume, 1);
     md->Release();
+
+    // B reads today's lots as A does: the row holds today's and earlier lots.
+    QueryParams all;
+    ASSERT_TRUE(Query(aTradeListener, N::QueryPosition, [&] { aTrade.QueryPosition(all); }));
+    ASSERT_TRUE(Query(bTradeListener, N::QueryPosition, [&] { bTrade.QueryPosition(all); }));
+    const auto today = [](RecordingTradeListener& listener) {
+        std::lock_guard<std::mutex> guard(listener.Mutex);
+        int64_t lots = -1;
+        for (const Position& position : listener.PositionLists.back()) {
+            if (position.InstrumentID == "rb2105" && position.Direction == DirectionType::Buy) {
+                lots = position.TodayVolume;
+            }
+        }
+        return lots;
+    };
+    EXPECT_GE(today(aTradeListener), 1);
+    EXPECT_EQ(today(bTradeListener), today(aTradeListener));
 }
