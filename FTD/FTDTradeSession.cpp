@@ -198,6 +198,15 @@ void FTDTradeSession::AnswerLogin(const char* data, size_t length) {
     }
 }
 
+template <class Record>
+void FTDTradeSession::AnswerSuccess(uint32_t transID, uint16_t fid, const FieldLayout<Record>& layout,
+                                    const Record& record) {
+    FTDPackage package = NewPackage(Series::Dialogue, transID, CurrentReqID, DialogueKey);
+    package.AddRecord(Fid::RspInfo, RspInfoLayout(), SuccessRspInfo());
+    package.AddRecord(fid, layout, record);
+    Transmit(package);
+}
+
 // The gateway authenticated itself upstream; its downstream programs are the
 // firm's own.
 void FTDTradeSession::AnswerAuthenticate(const char* data, size_t length) {
@@ -207,10 +216,7 @@ void FTDTradeSession::AnswerAuthenticate(const char* data, size_t length) {
     std::memcpy(answer.UserID, request.UserID, sizeof answer.UserID);
     std::memcpy(answer.UserProductInfo, request.UserProductInfo, sizeof answer.UserProductInfo);
     std::memcpy(answer.AppID, request.AppID, sizeof answer.AppID);
-    FTDPackage package = NewPackage(Series::Dialogue, TransId::AuthenticateAnswer, CurrentReqID, DialogueKey);
-    package.AddRecord(Fid::RspInfo, RspInfoLayout(), SuccessRspInfo());
-    package.AddRecord(Fid::RspAuthenticate, RspAuthenticateLayout(), answer);
-    Transmit(package);
+    AnswerSuccess(TransId::AuthenticateAnswer, Fid::RspAuthenticate, RspAuthenticateLayout(), answer);
 }
 
 // The connection stays, as with a front; what the session holds goes when it ends.
@@ -219,10 +225,7 @@ void FTDTradeSession::AnswerLogout(const char* data, size_t length) {
     UserLogoutField answer{};
     std::memcpy(answer.BrokerID, request.BrokerID, sizeof answer.BrokerID);
     std::memcpy(answer.UserID, request.UserID, sizeof answer.UserID);
-    FTDPackage package = NewPackage(Series::Dialogue, TransId::LogoutAnswer, CurrentReqID, DialogueKey);
-    package.AddRecord(Fid::RspInfo, RspInfoLayout(), SuccessRspInfo());
-    package.AddRecord(Fid::UserLogout, UserLogoutLayout(), answer);
-    Transmit(package);
+    AnswerSuccess(TransId::LogoutAnswer, Fid::UserLogout, UserLogoutLayout(), answer);
 }
 
 void FTDTradeSession::AnswerConfirm(const char* data, size_t length) {

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -106,6 +107,10 @@ private:
     // Request handling, with Lock held (released while the adapter sends an order or action).
     void AnswerLogin(const char* data, size_t length);
     void AnswerAuthenticate(const char* data, size_t length);
+    // The dialogue's answer of success to the request being decoded, with its record.
+    template <class Record>
+    void AnswerSuccess(uint32_t transID, uint16_t fid, const FieldLayout<Record>& layout,
+                       const Record& record);
     void AnswerLogout(const char* data, size_t length);
 
     void AnswerConfirm(const char* data, size_t length);
@@ -113,6 +118,10 @@ private:
     void InsertOrder(const char* data, size_t length);
     void ActOnOrder(const char* data, size_t length);
     void InsertExecOrder(const char* data, size_t length);
+    // Hands an insertion to the adapter under the client's identity, with Lock
+    // released while it goes; the refusal when it did not go out.
+    using Sender = std::function<ProxyRefusal(const IProxiedTrade::BeforeSending&)>;
+    ProxyRefusal Send(const Identity& client, bool exercise, const Sender& send);
     // A cancel names the order by its exchange identity, or by the identity
     // the client was shown (front and session zero: its own); the request is
     // completed from the order found.

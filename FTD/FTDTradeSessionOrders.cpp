@@ -56,33 +56,13 @@ void FTDTradeSession::InsertOrder(const char* data, size_t length) {
         RefuseInsert(order, clientRef, CurrentReqID, LocalRefusalErrorID, "ErrDirection");
         return;
     }
-    // The identities are remembered before the request goes out and the lock
-    // is not held while it goes: the return, on the adapter's thread, can come
-    // first and must find them.
     Identity client = OwnSession();
     client.OrderRef = clientRef;
-    uint64_t remembered = 0;
-    const uint32_t reqID = CurrentReqID;
-    ProxyRefusal refusal;
-    {
-        Utils::SlimLockRelease unlocked(Lock);
-        refusal = Trade->ProxyOrderAction(order, [&](const TradeApi::Order& numbered) {
-            OrderIdentityMap::Entry entry;
-            entry.Upstream = Identity{numbered.FrontID, numbered.SessionID, numbered.OrderRef};
-            entry.Client = client;
-            entry.RequestID = reqID;
-            entry.ExchangeID = numbered.ExchangeID;
-            entry.InstrumentID = numbered.InstrumentID;
-            entry.Price = numbered.Price;
-            remembered = Shared.Identities.RememberInsert(entry);
-        });
-    }
+    const ProxyRefusal refusal = Send(client, false, [&](const IProxiedTrade::BeforeSending& beforeSending) {
+        return Trade->ProxyOrderAction(order, beforeSending);
+    });
     if (refusal.Refused) {
-        // No order carries that reference: a cancel must not resolve to it.
-        if (remembered != 0) {
-            Shared.Identities.Forget(remembered);
-        }
-        RefuseInsert(order, clientRef, reqID, LocalRefusalErrorID, refusal.Message);
+        RefuseInsert(order, clientRef, CurrentReqID, LocalRefusalErrorID, refusal.Message);
     }
 }
 
@@ -92,28 +72,40 @@ void FTDTradeSession::InsertExecOrder(const char* data, size_t length) {
     const InputExecOrderField field = InputExecOrderLayout().Decode(data, length);
     Identity client = OwnSession();
     client.OrderRef = FieldText(field.ExecOrderRef);
+    const ProxyRefusal refusal = Send(client, true, [&](const IProxiedTrade::BeforeSending& beforeSending) {
+        return Trade->ProxyExecOrder(field, beforeSending);
+    });
+    if (refusal.Refused) {
+        RefuseExecInsert(field, CurrentReqID, LocalRefusalErrorID, refusal.Message);
+    }
+}
+
+// The identities are remembered before the request goes out and the lock is
+// not held while it goes: the return, on the adapter's thread, can come first
+// and must find them. A request that did not go out leaves nothing behind: no
+// order carries its reference, so a cancel must not resolve to it.
+ProxyRefusal FTDTradeSession::Send(const Identity& client, bool exercise, const Sender& send) {
     uint64_t remembered = 0;
     const uint32_t reqID = CurrentReqID;
     ProxyRefusal refusal;
     {
         Utils::SlimLockRelease unlocked(Lock);
-        refusal = Trade->ProxyExecOrder(field, [&](const TradeApi::Order& numbered) {
+        refusal = send([&](const TradeApi::Order& numbered) {
             OrderIdentityMap::Entry entry;
             entry.Upstream = Identity{numbered.FrontID, numbered.SessionID, numbered.OrderRef};
             entry.Client = client;
-            entry.Exercise = true;
+            entry.Exercise = exercise;
             entry.RequestID = reqID;
             entry.ExchangeID = numbered.ExchangeID;
             entry.InstrumentID = numbered.InstrumentID;
+            entry.Price = numbered.Price;
             remembered = Shared.Identities.RememberInsert(entry);
         });
     }
-    if (refusal.Refused) {
-        if (remembered != 0) {
-            Shared.Identities.Forget(remembered);
-        }
-        RefuseExecInsert(field, reqID, LocalRefusalErrorID, refusal.Message);
+    if (refusal.Refused && remembered != 0) {
+        Shared.Identities.Forget(remembered);
     }
+    return refusal;
 }
 
 void FTDTradeSession::ResolveCancel(const InputOrderActionField& field, TradeApi::Order& order) {

@@ -29,8 +29,11 @@ OrderField OrderFieldFrom(const TradeApi::Order& order, const std::string& clien
     return field;
 }
 
-ExecOrderField ExecOrderFieldFrom(const TradeApi::Order& order, const std::string& clientOrderRef) {
-    ExecOrderField field{};
+namespace {
+
+// The members an exercise order's record and its request share.
+template <class Field> Field ExecOrderPart(const TradeApi::Order& order, const std::string& clientOrderRef) {
+    Field field{};
     CopyText(field.BrokerID, order.BrokerID);
     CopyText(field.InvestorID, order.InvestorID);
     CopyText(field.InstrumentID, order.InstrumentID);
@@ -39,6 +42,13 @@ ExecOrderField ExecOrderFieldFrom(const TradeApi::Order& order, const std::strin
     field.OffsetFlag = Codes::WriteOffsetFlag(order.OpenCloseType);
     field.HedgeFlag = Codes::WriteHedgeFlag(order.HedgeType);
     CopyText(field.ExchangeID, order.ExchangeID);
+    return field;
+}
+
+} // namespace
+
+ExecOrderField ExecOrderFieldFrom(const TradeApi::Order& order, const std::string& clientOrderRef) {
+    ExecOrderField field = ExecOrderPart<ExecOrderField>(order, clientOrderRef);
     CopyText(field.TradingDay, order.TradingDay);
     CopyText(field.InsertTime, order.InsertTime);
     field.FrontID = Low32(order.FrontID);
@@ -54,16 +64,8 @@ InputOrderField InputOrderFieldFrom(const TradeApi::Order& order, const std::str
 }
 
 InputExecOrderField InputExecOrderFieldFrom(const TradeApi::Order& order, const std::string& clientOrderRef) {
-    InputExecOrderField field{};
-    CopyText(field.BrokerID, order.BrokerID);
-    CopyText(field.InvestorID, order.InvestorID);
-    CopyText(field.InstrumentID, order.InstrumentID);
-    CopyText(field.ExecOrderRef, clientOrderRef);
-    field.Volume = Low32(order.Volume);
-    field.OffsetFlag = Codes::WriteOffsetFlag(order.OpenCloseType);
-    field.HedgeFlag = Codes::WriteHedgeFlag(order.HedgeType);
+    InputExecOrderField field = ExecOrderPart<InputExecOrderField>(order, clientOrderRef);
     field.ActionType = WireCode::ACTP_Exec;
-    CopyText(field.ExchangeID, order.ExchangeID);
     return field;
 }
 

@@ -20,7 +20,20 @@ using R = NotifyResult;
 
 namespace {
 
-using UnchangedPrograms = EndToEnd;
+class UnchangedPrograms : public EndToEnd {
+protected:
+    // A default gateway's trade adapter on the front (texts in UTF-8 for the
+    // host), its proxy on a port of the system's choosing; that port.
+    uint16_t OpenGateway() {
+        Trade.SetListener(&Host);
+        Trade.Open(ProxiedParams(Front->TradePort()));
+        EXPECT_TRUE(Host.WaitForNotification(N::Open, R::Success));
+        return Trade.GetProxyServer()->GetServer()->GetBoundPort();
+    }
+
+    RecordingTradeListener Host;
+    CTPTrade Trade;
+};
 
 // The statement's parts of one answer, joined.
 std::string Statement(ProxyClient& program) {
@@ -61,12 +74,7 @@ CThostFtdcInputExecOrderField Exercise(const char* ref, int volume) {
 
 TEST_F(UnchangedPrograms, ThreeProgramsLiveTheirWholeLifeThroughOneGateway) {
     Front->Settle(); // yesterday's statement, for the programs to read
-    RecordingTradeListener host;
-    CTPTrade trade;
-    trade.SetListener(&host);
-    trade.Open(ProxiedParams(Front->TradePort())); // the host reads UTF-8
-    ASSERT_TRUE(host.WaitForNotification(N::Open, R::Success));
-    const uint16_t port = trade.GetProxyServer()->GetServer()->GetBoundPort();
+    const uint16_t port = OpenGateway();
     FTD::DepthMarketDataField rebar{}, call{};
     ASSERT_TRUE(Front->CurrentQuote("rb2105", rebar));
     ASSERT_TRUE(Front->CurrentQuote("m2109-C-3000", call));
@@ -86,7 +94,7 @@ TEST_F(UnchangedPrograms, ThreeProgramsLiveTheirWholeLifeThroughOneGateway) {
     EXPECT_STREQ(answer.As<CThostFtdcRspAuthenticateField>().AppID, "firm_first_1.0");
     ASSERT_TRUE(first.Login());
     const CThostFtdcRspUserLoginField session = first.Session();
-    EXPECT_EQ(std::string(session.TradingDay), trade.GetOpenParams().Configs.at("TradingDay"));
+    EXPECT_EQ(std::string(session.TradingDay), Trade.GetOpenParams().Configs.at("TradingDay"));
     EXPECT_FALSE(std::string(session.LoginTime).empty());
     EXPECT_NE(session.FrontID, 0) << "the gateway's upstream front";
     EXPECT_GT(session.SessionID, 2000000000) << "a session of its own";
@@ -206,12 +214,7 @@ TEST_F(UnchangedPrograms, ThreeProgramsLiveTheirWholeLifeThroughOneGateway) {
 // A program cancels as programs do: its own order by its own identity alone;
 // another's by the identity its order query showed, or by the exchange's.
 TEST_F(UnchangedPrograms, CancelsAsProgramsSendThemReachTheOrderOnTheFront) {
-    RecordingTradeListener host;
-    CTPTrade trade;
-    trade.SetListener(&host);
-    trade.Open(ProxiedParams(Front->TradePort()));
-    ASSERT_TRUE(host.WaitForNotification(N::Open, R::Success));
-    const uint16_t port = trade.GetProxyServer()->GetServer()->GetBoundPort();
+    const uint16_t port = OpenGateway();
     FTD::DepthMarketDataField rebar{};
     ASSERT_TRUE(Front->CurrentQuote("rb2105", rebar));
     ProxyClient owner(port), other(port);
