@@ -79,13 +79,18 @@ FTDPackage LoginAnswer(const char* request, size_t length, uint32_t reqID, uint3
 }
 
 FTDPackage LoginAnswer(const RspUserLoginField& answer, uint32_t reqID, uint32_t counter) {
+    return LoginAnswer(answer, reqID, counter, SuccessRspInfo());
+}
+
+FTDPackage LoginAnswer(const RspUserLoginField& answer, uint32_t reqID, uint32_t counter,
+                       const RspInfoField& info) {
     FTDPackage package;
     package.Series = 0;
     package.TransID = LoginAnswerTransID;
     package.ReqID = reqID;
     package.Counter = counter;
     package.Compress = true;
-    package.AddRecord(RspInfoFid, RspInfoLayout(), SuccessRspInfo());
+    package.AddRecord(RspInfoFid, RspInfoLayout(), info);
     package.AddRecord(RspUserLoginFid, RspUserLoginLayout(), answer);
     // Two fixed-size fields are far below every wire limit.
     [[maybe_unused]] const bool encoded = package.Encode(true);

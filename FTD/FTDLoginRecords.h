@@ -36,8 +36,10 @@ RspInfoField SuccessRspInfo();
 // then RspUserLogin echoing trading day, broker and user, everything else
 // empty. No credential is checked. The frame is in the result's Output.
 FTDPackage LoginAnswer(const char* request, size_t length, uint32_t reqID, uint32_t counter);
-// The same package with the given answer record.
+// The same package with the given answer record, and RspInfo.
 FTDPackage LoginAnswer(const RspUserLoginField& answer, uint32_t reqID, uint32_t counter);
+FTDPackage LoginAnswer(const RspUserLoginField& answer, uint32_t reqID, uint32_t counter,
+                       const RspInfoField& info);
 
 } // namespace FTD
 } // namespace Tesmora

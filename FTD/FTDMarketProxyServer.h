@@ -28,7 +28,7 @@ public:
 
 protected:
     std::shared_ptr<FTDMarketSession> NewSession(NetApi::ISession* netSession) override {
-        return std::make_shared<FTDMarketSession>(Owner, netSession);
+        return std::make_shared<FTDMarketSession>(Owner, netSession, Access);
     }
 
 private:

@@ -9,8 +9,8 @@
 namespace Tesmora {
 namespace FTD {
 
-FTDMarketSession::FTDMarketSession(IProxiedMarket* market, NetApi::ISession* netSession)
-    : FTDProxySession(netSession), Market(market) {}
+FTDMarketSession::FTDMarketSession(IProxiedMarket* market, NetApi::ISession* netSession, ProxyAccess& access)
+    : FTDProxySession(netSession, access), Market(market) {}
 
 void FTDMarketSession::OnSessionEnd() {
     Market->ReleaseHolder(this);
@@ -35,6 +35,10 @@ void FTDMarketSession::OnReceiveFields(uint16_t series, uint32_t transID, uint32
 
 void FTDMarketSession::OnFieldData(uint16_t fid, const FTDFieldInfo& info, const char* data, size_t length) {
     TraceField(fid, info);
+    if (RefusedBeforeLogin(fid)) {
+        NoteField(info, true);
+        return;
+    }
     bool served = true;
     const bool subscription =
         CurrentTransID == TransId::SubscribeRequest || CurrentTransID == TransId::UnsubscribeRequest;
@@ -57,11 +61,14 @@ void FTDMarketSession::OnFieldData(uint16_t fid, const FTDFieldInfo& info, const
 
 void FTDMarketSession::AnswerLogin(const char* data, size_t length) {
     const ReqUserLoginField login = ReqUserLoginLayout().Decode(data, length);
+    const bool admitted = AdmitLogin(login);
     RspUserLoginField answer{};
-    Utils::CopyText(answer.TradingDay, Market->ProxyTradingDay());
+    if (admitted) {
+        Utils::CopyText(answer.TradingDay, Market->ProxyTradingDay());
+    }
     std::memcpy(answer.BrokerID, login.BrokerID, sizeof answer.BrokerID);
     std::memcpy(answer.UserID, login.UserID, sizeof answer.UserID);
-    FTDPackage reply = LoginAnswer(answer, CurrentReqID, 0);
+    FTDPackage reply = LoginAnswer(answer, CurrentReqID, 0, admitted ? SuccessRspInfo() : BadLoginInfo());
     TransmitBytes(reply.Output.Data(), reply.Output.Size());
 }
 
@@ -70,6 +77,7 @@ void FTDMarketSession::AnswerLogout(const char* data, size_t length) {
     UserLogoutField answer{};
     std::memcpy(answer.BrokerID, request.BrokerID, sizeof answer.BrokerID);
     std::memcpy(answer.UserID, request.UserID, sizeof answer.UserID);
+    User = nullptr;
     FTDPackage package;
     package.Series = Series::Session;
     package.TransID = TransId::LogoutAnswer;

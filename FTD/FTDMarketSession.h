@@ -17,7 +17,8 @@ namespace FTD {
 // broadcasts. Parser callbacks run on the connection's worker thread.
 class FTDMarketSession : public FTDProxySession {
 public:
-    FTDMarketSession(IProxiedMarket* market, NetApi::ISession* netSession);
+    // `access` is the proxy server's and outlives the session.
+    FTDMarketSession(IProxiedMarket* market, NetApi::ISession* netSession, ProxyAccess& access);
 
     void OnReceiveFields(uint16_t series, uint32_t transID, uint32_t reqID, uint32_t counter,
                          uint16_t fieldCount) override;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FTD/ProxyAccess.h"
 #include "NetApi/TCPServer.h"
 #include "NetApi/TCPSession.h"
 #include "Utils/SlimLock.h"
@@ -40,6 +41,10 @@ public:
         server->SetSendQueueLimit(SendQueueBytes);
         server->SetIdleTimeout(IdleTimeout);
         server->SetDirectSend(DirectSends);
+        // Without an allow-list or a users file every address may stay.
+        if (Access.HasAllowList() || Access.ChecksLogins()) {
+            server->AcceptFilter = [this](const std::string& remote) { return Access.Admits(remote); };
+        }
         server->SessionHandler = [this](std::shared_ptr<NetApi::ISession>& session) { AddSession(session); };
         NetApi::TCPServer* started = server.get();
         Server = std::move(server);
@@ -98,6 +103,15 @@ public:
     // The listener, or null when none was asked for.
     NetApi::TCPServer* GetServer() const { return Server.get(); }
 
+    // Who may connect and log in: "Proxy.Users" and "Proxy.AllowFrom". Before
+    // Listen, on the thread that owns the server; empty on success, else what
+    // is wrong.
+    std::string ConfigureAccess(const std::string& usersFile, const std::string& allowFrom) {
+        return Access.Configure(usersFile, allowFrom);
+    }
+    const ProxyAccess& GetAccess() const { return Access; }
+    ProxyAccess& GetAccess() { return Access; }
+
 protected:
     // Ends every connection and lets go of the sessions; a derived server whose
     // members the sessions use calls it from its own destructor. Idempotent.
@@ -125,6 +139,8 @@ protected:
     size_t SendQueueBytes = NetApi::TCPSession::DefaultSendQueueLimit;
     std::chrono::milliseconds IdleTimeout{0};
     bool DirectSends = false;
+    // Configured before Listen; the sessions and the accept filter use it.
+    ProxyAccess Access;
     Utils::SlimLock ListLock;
     std::vector<std::pair<Session*, std::shared_ptr<Session>>> Sessions; // guarded by ListLock
 };

@@ -1,5 +1,6 @@
 #include "FTD/FTDProxySession.h"
 
+#include "FTD/CTPFields.h"
 #include "FTD/FTDLoginRecords.h"
 #include "FTD/FTDProtocol.h"
 #include "Utils/FieldText.h"
@@ -28,6 +29,7 @@ void FTDProxySession::OnReceiveFields(uint16_t series, uint32_t transID, uint32_
     CurrentTransID = transID;
     CurrentReqID = reqID;
     Served = false;
+    PackageErrorID = 0;
     FieldsSeen = 0;
     FirstField.clear();
     std::printf("* OnReceiveFields: series=%u, transID=%u, reqID=%u, counter=%u\n", unsigned(series),
@@ -41,19 +43,67 @@ void FTDProxySession::NoteField(const FTDFieldInfo& info, bool served) {
     Served = Served || served;
 }
 
+void FTDProxySession::RefusePackage(int errorID, const char* message) {
+    PackageErrorID = errorID;
+    PackageError = message;
+}
+
+bool FTDProxySession::RefusedBeforeLogin(uint16_t fid) {
+    const bool allowed = !Access.ChecksLogins() || User != nullptr || fid == Fid::ReqUserLogin ||
+                         fid == Fid::ReqAuthenticate ||
+                         fid == Fid::Dissemination; // part of the login package
+    if (!allowed) {
+        RefusePackage(NotAllowedErrorID, "ErrNotLoggedIn");
+    }
+    return !allowed;
+}
+
+bool FTDProxySession::AdmitLogin(const ReqUserLoginField& login) {
+    User = nullptr;
+    if (!Access.ChecksLogins()) {
+        return true;
+    }
+    const ProxyAccess::Clock::time_point now = Access.Now();
+    // A client that just failed waits a second before it may try again.
+    if (LoginRefused && now - LoginRefusedAt < std::chrono::seconds(1)) {
+        LoginRefusedAt = now;
+        return false;
+    }
+    std::string address;
+    unsigned short port = 0;
+    NetSession->GetRemoteEndpoint(address, port);
+    User = Access.Login(address, Utils::FieldText(login.UserID), Utils::FieldText(login.Password),
+                        Utils::FieldText(login.BrokerID));
+    LoginRefused = User == nullptr;
+    LoginRefusedAt = now;
+    return User != nullptr;
+}
+
+RspInfoField FTDProxySession::BadLoginInfo() {
+    RspInfoField info{};
+    info.ErrorID = BadLoginErrorID;
+    Utils::CopyText(info.ErrorMsg, "CTP:\xb2\xbb\xba\xcf\xb7\xa8\xb5\xc4\xb5\xc7\xc2\xbc"); // illegal login
+    return info;
+}
+
 void FTDProxySession::OnPackageEnd(bool, bool) {
-    if (Served) {
+    std::string message;
+    if (PackageErrorID != 0) {
+        message = PackageError;
+    } else if (!Served) {
+        message = FirstField;
+        if (FieldsSeen == 0 || message == "Undefined") {
+            char hex[16];
+            std::snprintf(hex, sizeof hex, "0x%04X", unsigned(CurrentTransID));
+            message = hex;
+        }
+        message = "ErrNotServed " + message;
+    } else {
         return;
     }
-    std::string name = FirstField;
-    if (FieldsSeen == 0 || name == "Undefined") {
-        char hex[16];
-        std::snprintf(hex, sizeof hex, "0x%04X", unsigned(CurrentTransID));
-        name = hex;
-    }
     RspInfoField info{};
-    info.ErrorID = NotServedErrorID;
-    Utils::CopyText(info.ErrorMsg, "ErrNotServed " + name);
+    info.ErrorID = PackageErrorID != 0 ? PackageErrorID : NotServedErrorID;
+    Utils::CopyText(info.ErrorMsg, message);
     FTDPackage answer;
     answer.Series = CurrentSeries;
     answer.TransID = CurrentTransID + 1;

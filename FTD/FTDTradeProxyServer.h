@@ -80,7 +80,7 @@ public:
 
 protected:
     std::shared_ptr<FTDTradeSession> NewSession(NetApi::ISession* netSession) override {
-        return std::make_shared<FTDTradeSession>(Owner, netSession, Shared);
+        return std::make_shared<FTDTradeSession>(Owner, netSession, Shared, Access);
     }
 
 private:

@@ -19,8 +19,13 @@ using Utils::CopyText;
 using Utils::FieldText;
 using Utils::SlimLockGuard;
 
-FTDTradeSession::FTDTradeSession(IProxiedTrade* trade, NetApi::ISession* netSession, TradeProxyShared& shared)
-    : FTDProxySession(netSession), Trade(trade), Shared(shared) {}
+FTDTradeSession::FTDTradeSession(IProxiedTrade* trade, NetApi::ISession* netSession, TradeProxyShared& shared,
+                                 ProxyAccess& access)
+    : FTDProxySession(netSession, access), Trade(trade), Shared(shared) {}
+
+bool FTDTradeSession::MayActFor(const std::string& brokerID, const std::string& investorID) const {
+    return User == nullptr || User->MayActFor(brokerID, investorID);
+}
 
 uint32_t FTDTradeSession::TakeCounter(uint32_t key) {
     SlimLockGuard guard(CounterLock);
@@ -90,6 +95,10 @@ void FTDTradeSession::OnReceiveFields(uint16_t series, uint32_t transID, uint32_
 void FTDTradeSession::OnFieldData(uint16_t fid, const FTDFieldInfo& info, const char* data, size_t length) {
     SlimLockGuard guard(Lock);
     TraceField(fid, info);
+    if (RefusedBeforeLogin(fid)) {
+        NoteField(info, true);
+        return;
+    }
     bool served = true;
     switch (fid) {
     case Fid::ReqUserLogin:
@@ -157,6 +166,14 @@ uint32_t FTDTradeSession::NotServedCounter() {
 
 void FTDTradeSession::AnswerLogin(const char* data, size_t length) {
     const ReqUserLoginField login = ReqUserLoginLayout().Decode(data, length);
+    if (!AdmitLogin(login)) {
+        RspUserLoginField refused{};
+        std::memcpy(refused.BrokerID, login.BrokerID, sizeof refused.BrokerID);
+        std::memcpy(refused.UserID, login.UserID, sizeof refused.UserID);
+        FTDPackage reply = LoginAnswer(refused, CurrentReqID, TakeCounter(DialogueKey), BadLoginInfo());
+        TransmitBytes(reply.Output.Data(), reply.Output.Size());
+        return;
+    }
     LoginBrokerID = FieldText(login.BrokerID);
     LoginUserID = FieldText(login.UserID);
     LoggedIn = true;
@@ -216,6 +233,21 @@ void FTDTradeSession::AnswerAuthenticate(const char* data, size_t length) {
     std::memcpy(answer.UserID, request.UserID, sizeof answer.UserID);
     std::memcpy(answer.UserProductInfo, request.UserProductInfo, sizeof answer.UserProductInfo);
     std::memcpy(answer.AppID, request.AppID, sizeof answer.AppID);
+    // A user given an AppID in the users file must authenticate with it.
+    if (Access.ChecksLogins()) {
+        const ProxyUser* user = Access.Find(FieldText(request.UserID));
+        if (user != nullptr && !user->AppID.empty() && user->AppID != FieldText(request.AppID)) {
+            RspInfoField info{};
+            info.ErrorID = NotAllowedErrorID;
+            CopyText(info.ErrorMsg, "ErrAppID");
+            FTDPackage package =
+                NewPackage(Series::Dialogue, TransId::AuthenticateAnswer, CurrentReqID, DialogueKey);
+            package.AddRecord(Fid::RspInfo, RspInfoLayout(), info);
+            package.AddRecord(Fid::RspAuthenticate, RspAuthenticateLayout(), answer);
+            Transmit(package);
+            return;
+        }
+    }
     AnswerSuccess(TransId::AuthenticateAnswer, Fid::RspAuthenticate, RspAuthenticateLayout(), answer);
 }
 
@@ -225,6 +257,9 @@ void FTDTradeSession::AnswerLogout(const char* data, size_t length) {
     UserLogoutField answer{};
     std::memcpy(answer.BrokerID, request.BrokerID, sizeof answer.BrokerID);
     std::memcpy(answer.UserID, request.UserID, sizeof answer.UserID);
+    // As at a front, a logged-out client logs in again before it trades.
+    User = nullptr;
+    LoggedIn = false;
     AnswerSuccess(TransId::LogoutAnswer, Fid::UserLogout, UserLogoutLayout(), answer);
 }
 

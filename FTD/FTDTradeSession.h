@@ -39,8 +39,9 @@ struct InputOrderActionField;
 // the identities of the day's orders.
 class FTDTradeSession : public FTDProxySession {
 public:
-    // `shared` is the proxy server's and outlives the session.
-    FTDTradeSession(IProxiedTrade* trade, NetApi::ISession* netSession, TradeProxyShared& shared);
+    // `shared` and `access` are the proxy server's and outlive the session.
+    FTDTradeSession(IProxiedTrade* trade, NetApi::ISession* netSession, TradeProxyShared& shared,
+                    ProxyAccess& access);
 
     void OnReceiveFields(uint16_t series, uint32_t transID, uint32_t reqID, uint32_t counter,
                          uint16_t fieldCount) override;
@@ -126,6 +127,8 @@ private:
     // the client was shown (front and session zero: its own); the request is
     // completed from the order found.
     void ResolveCancel(const InputOrderActionField& field, TradeApi::Order& order);
+    // With a users file: whether the logged-in user may act for the broker and investor.
+    bool MayActFor(const std::string& brokerID, const std::string& investorID) const;
     void Query(uint16_t fid, const char* data, size_t length);
     void AnswerMarginRates();
     void AnswerCommissionRates();

@@ -56,6 +56,10 @@ void FTDTradeSession::InsertOrder(const char* data, size_t length) {
         RefuseInsert(order, clientRef, CurrentReqID, LocalRefusalErrorID, "ErrDirection");
         return;
     }
+    if (!MayActFor(FieldText(field.BrokerID), FieldText(field.InvestorID))) {
+        RefuseInsert(order, clientRef, CurrentReqID, NotAllowedErrorID, "ErrInvestorID");
+        return;
+    }
     Identity client = OwnSession();
     client.OrderRef = clientRef;
     const ProxyRefusal refusal = Send(client, false, [&](const IProxiedTrade::BeforeSending& beforeSending) {
@@ -70,6 +74,10 @@ void FTDTradeSession::InsertOrder(const char* data, size_t length) {
 // returns come back under them.
 void FTDTradeSession::InsertExecOrder(const char* data, size_t length) {
     const InputExecOrderField field = InputExecOrderLayout().Decode(data, length);
+    if (!MayActFor(FieldText(field.BrokerID), FieldText(field.InvestorID))) {
+        RefuseExecInsert(field, CurrentReqID, NotAllowedErrorID, "ErrInvestorID");
+        return;
+    }
     Identity client = OwnSession();
     client.OrderRef = FieldText(field.ExecOrderRef);
     const ProxyRefusal refusal = Send(client, true, [&](const IProxiedTrade::BeforeSending& beforeSending) {
@@ -155,6 +163,10 @@ void FTDTradeSession::ActOnOrder(const char* data, size_t length) {
         std::printf("* InputOrderAction refused: ActionFlag=0x%02X\n",
                     unsigned(static_cast<unsigned char>(field.ActionFlag)));
         RefuseAction(field, CurrentReqID, LocalRefusalErrorID, "ErrActionType");
+        return;
+    }
+    if (!MayActFor(FieldText(field.BrokerID), FieldText(field.InvestorID))) {
+        RefuseAction(field, CurrentReqID, NotAllowedErrorID, "ErrInvestorID");
         return;
     }
     TradeApi::Order order = OrderFromInputOrderAction(field);

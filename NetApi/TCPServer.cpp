@@ -80,6 +80,19 @@ ThreadData* TCPServer::ChooseWorker() {
     return Workers[LeastLoaded(GetThreadLoads())].get();
 }
 
+bool TCPServer::Admitted(asio::ip::tcp::socket& socket) {
+    std::error_code error;
+    const asio::ip::tcp::endpoint remote = socket.remote_endpoint(error);
+    if (error) {
+        return false; // gone already
+    }
+    try {
+        return AcceptFilter(remote.address().to_string());
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
 void TCPServer::DoAccept() {
     ThreadData* worker = ChooseWorker();
     auto socket = std::make_shared<asio::ip::tcp::socket>(worker->IoContext);
@@ -110,6 +123,12 @@ void TCPServer::HandleAccept(ThreadData* worker, const std::shared_ptr<asio::ip:
                 }
             });
         }
+        return;
+    }
+    if (AcceptFilter && !Admitted(*socket)) {
+        std::error_code ignored;
+        socket->close(ignored);
+        DoAccept();
         return;
     }
     std::shared_ptr<ISession> session;

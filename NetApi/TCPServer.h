@@ -8,8 +8,10 @@
 #include <asio/steady_timer.hpp>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -54,6 +56,11 @@ public:
     // The port actually bound (useful when Port is 0); 0 when not started.
     uint16_t GetBoundPort() const { return BoundPort; }
 
+    // Decides on the accept thread, before a byte is read, whether a
+    // connection from that address may stay; one it refuses (or that throws)
+    // is closed at once. Set before Start; none: every connection stays.
+    std::function<bool(const std::string& address)> AcceptFilter;
+
 protected:
     // Stop has asked the accept thread to close the acceptor and is about to
     // wait for it: a seam for tests of what completes in between.
@@ -62,6 +69,7 @@ protected:
 private:
     void Run();
     void DoAccept();
+    bool Admitted(asio::ip::tcp::socket& socket);
     void HandleAccept(ThreadData* worker, const std::shared_ptr<asio::ip::tcp::socket>& socket,
                       const std::error_code& error);
     ThreadData* ChooseWorker();

@@ -25,6 +25,11 @@ constexpr const char ProxyIdleSeconds[] = "Proxy.IdleSeconds";
 // "1": the trade adapter's queries wait for the front's query allowance
 // instead of failing with "ErrTooManyRequests".
 constexpr const char QueryQueue[] = "QueryQueue";
+// Who may use the proxies: a users file (`user:hash:brokers:investors[:appid]`
+// a line; logins are then checked against it) and an allow-list of addresses
+// and CIDR ranges, separated by commas or spaces.
+constexpr const char ProxyUsers[] = "Proxy.Users";
+constexpr const char ProxyAllowFrom[] = "Proxy.AllowFrom";
 
 // Adapter to host, written at every successful login.
 constexpr const char TradingDay[] = "TradingDay";
@@ -37,6 +42,15 @@ constexpr const char FFEXTime[] = "FFEXTime";
 constexpr const char INETime[] = "INETime";
 // Written by the trade adapter when the investor query of Open succeeds.
 constexpr const char UserName[] = "UserName";
+
+// Adapter to host, read-only: counts of the adapter's proxy, refreshed at most
+// once a second when GetOpenParams is called. Logins the users file refused,
+// connections closed at accept (not on the allow-list, or blocked after five
+// refused logins within a minute), and the downstream clients connected now.
+constexpr const char StatsRefusedLogins[] = "Stats.RefusedLogins";
+constexpr const char StatsRefusedConnections[] = "Stats.RefusedConnections";
+constexpr const char StatsTradeClients[] = "Stats.TradeClients";
+constexpr const char StatsMarketClients[] = "Stats.MarketClients";
 
 } // namespace ConfigKey
 

@@ -83,6 +83,10 @@ constexpr const char ErrNotSupport[] = "ErrNotSupport";
 constexpr const char ErrPasswordErrorNumberOverrun[] = "ErrPasswordErrorNumberOverrun";
 constexpr const char ErrAccountFrozened[] = "ErrAccountFrozened";
 constexpr const char ErrIncorrectAuthorizationInformation[] = "ErrIncorrectAuthorizationInformation";
+// Codes of this library, after the shared ones, whose numbers stay as they are.
+// The proxies' users file or allow-list cannot be used; the error's provider
+// message says where.
+constexpr const char ErrProxyConfig[] = "ErrProxyConfig";
 
 } // namespace ErrorCode
 
@@ -162,6 +166,7 @@ constexpr const char* const AllErrorCodes[] = {
     ErrorCode::ErrPasswordErrorNumberOverrun,
     ErrorCode::ErrAccountFrozened,
     ErrorCode::ErrIncorrectAuthorizationInformation,
+    ErrorCode::ErrProxyConfig,
 };
 constexpr std::size_t ErrorCodeCount = sizeof(AllErrorCodes) / sizeof(AllErrorCodes[0]);
 

@@ -44,10 +44,13 @@ nats-server -a 127.0.0.1 -p "$nats_port" -js -sd "$log/jetstream" > "$log/nats.l
 pids+=($!)
 wait_for_port "$nats_port"
 
-echo "== gateway: adapters on the front, proxies on $trade_proxy and $market_proxy, publishing on NATS"
+# Only the firm's programs get in: the first gateway checks logins against a
+# users file, in which the chained gateway's user has its password hashed.
+echo "1001:$(mkpasswd -m sha-512 123456):9999:1001" > "$log/users"
+echo "== gateway: adapters on the front, proxies on $trade_proxy and $market_proxy for the users of its users file, publishing on NATS"
 "$build/apps/tesmora-gateway" --trade-front "tcp://127.0.0.1:$trade_front" --market-front "tcp://127.0.0.1:$market_front" \
   --trade-proxy-port "$trade_proxy" --market-proxy-port "$market_proxy" --cache "$log/" --status 2 \
-  --subscribe rb2105 --nats "$nats" --nats-stream TICKS > "$log/gateway.log" 2>&1 &
+  --proxy-users "$log/users" --subscribe rb2105 --nats "$nats" --nats-stream TICKS > "$log/gateway.log" 2>&1 &
 pids+=($!)
 wait_for_port "$trade_proxy"
 wait_for_port "$market_proxy"

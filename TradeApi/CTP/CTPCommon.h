@@ -231,11 +231,15 @@ protected:
 
     // Creates the proxy server on the first Open that passes validation and
     // starts its listener when the configuration asks for one. A later Open
-    // changes nothing here. A listener that cannot start leaves the adapter
-    // without one: nothing about the proxy is reported to the host.
-    template <class Proxy, class Adapter> void StartProxy(std::unique_ptr<Proxy>& proxy, Adapter* adapter) {
+    // changes nothing here. A users file or allow-list that cannot be used
+    // fails the Open (ErrProxyConfig, the provider message saying where) and
+    // leaves no proxy behind, so that the next Open reads them again. A
+    // listener that cannot start leaves the adapter without one. False when
+    // the Open fails.
+    template <class Proxy, class Adapter>
+    bool StartProxy(std::unique_ptr<Proxy>& proxy, Adapter* adapter, Notices& notices) {
         if (proxy) {
-            return;
+            return true;
         }
         proxy = std::make_unique<Proxy>(adapter);
         std::string address;
@@ -248,7 +252,15 @@ protected:
             limits = ProxyLimits(Params.Configs);
         }
         if (!wanted) {
-            return;
+            return true;
+        }
+        const std::string refused = proxy->ConfigureAccess(ConfigValue(ConfigKey::ProxyUsers),
+                                                           ConfigValue(ConfigKey::ProxyAllowFrom));
+        if (!refused.empty()) {
+            proxy.reset();
+            notices.push_back(Notice{
+                NotifyType::Open, NotifyResult::Failed, {ErrorInfo(ErrorCode::ErrProxyConfig, "", refused)}});
+            return false;
         }
         proxy->SetSessionLimits(limits.SendQueueBytes, std::chrono::seconds(limits.IdleSeconds));
         try {
@@ -256,6 +268,7 @@ protected:
         } catch (const std::exception& e) {
             std::printf("* Proxy start failed: %s\n", e.what());
         }
+        return true;
     }
 
     // Creates the flow folder and the API, registers this adapter and starts
@@ -405,6 +418,46 @@ protected:
         ++ParamsVersion;
     }
 
+    // GetOpenParams' Stats.* entries of the adapter's proxy: written when they
+    // changed, looked at most once a second. Any thread.
+    template <class Proxy>
+    void RefreshProxyStats(const std::unique_ptr<Proxy>& proxy, const char* clientsKey) {
+        const auto now = std::chrono::steady_clock::now();
+        std::map<std::string, std::string> stats;
+        {
+            // The proxy is created by the first valid Open, on the host's thread,
+            // before it notifies anything.
+            std::lock_guard<std::mutex> guard(StatsMutex);
+            if (StatsLooked && now - StatsLookedAt < std::chrono::seconds(1)) {
+                return;
+            }
+            StatsLooked = true;
+            StatsLookedAt = now;
+            if (!proxy) {
+                return;
+            }
+            stats[ConfigKey::StatsRefusedLogins] = std::to_string(proxy->GetAccess().RefusedLogins());
+            stats[ConfigKey::StatsRefusedConnections] = std::to_string(proxy->GetAccess().RefusedConnections());
+            stats[clientsKey] = std::to_string(proxy->SessionCount());
+        }
+        {
+            std::lock_guard<std::mutex> guard(ParamsMutex);
+            bool changed = false;
+            for (const auto& entry : stats) {
+                const auto found = Params.Configs.find(entry.first);
+                changed = changed || found == Params.Configs.end() || found->second != entry.second;
+            }
+            if (!changed) {
+                return;
+            }
+        }
+        EditParams([&](OpenParams& params) {
+            for (auto& entry : stats) {
+                params.Configs[entry.first] = std::move(entry.second);
+            }
+        });
+    }
+
     // GetOpenParams: a copy of Params for the calling thread, which neither
     // changes nor goes away until that thread asks again after a change (a
     // re-login rewrites the login entries on the callback thread meanwhile).
@@ -456,6 +509,10 @@ protected:
     uint64_t ParamsVersion = 0;
     std::unordered_map<std::thread::id, ParamsSnapshot> Snapshots;
     std::mutex ParamsMutex;
+    // When RefreshProxyStats last looked; guarded by StatsMutex.
+    std::mutex StatsMutex;
+    bool StatsLooked = false;
+    std::chrono::steady_clock::time_point StatsLookedAt;
     // Params.IsUTF8 for the callback thread.
     std::atomic<bool> Utf8{false};
     // The host's listener; set by the host, called from every thread.

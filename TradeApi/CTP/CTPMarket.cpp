@@ -33,8 +33,7 @@ void CTPMarket::Open(const OpenParams& params) {
         Notices notices;
         {
             std::lock_guard<std::mutex> lifecycle(LifecycleMutex);
-            if (BeginOpen(params, notices)) {
-                StartProxy(ProxyServer, this);
+            if (BeginOpen(params, notices) && StartProxy(ProxyServer, this, notices)) {
                 bool filterTicks;
                 {
                     std::lock_guard<std::mutex> guard(ParamsMutex);

@@ -36,7 +36,10 @@ public:
     std::string ProxyTradingDay() override { return ConfigValue(ConfigKey::TradingDay); }
     bool IsOpened() override { return IsOpenedState(); }
     void SetListener(MarketListener* listener) override { Listener.Set(listener); }
-    const OpenParams& GetOpenParams() override { return StableParams(); }
+    const OpenParams& GetOpenParams() override {
+        RefreshProxyStats(ProxyServer, ConfigKey::StatsMarketClients);
+        return StableParams();
+    }
     const char* GetVersion(int type) override;
 
     void OnFrontConnected() override;

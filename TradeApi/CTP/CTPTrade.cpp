@@ -55,8 +55,9 @@ void CTPTrade::Open(const OpenParams& params) {
                     QueueHostQueries.store(queue != Params.Configs.end() && queue->second == "1");
                 }
                 Allowance.Resume();
-                StartProxy(ProxyServer, this);
-                StartApi(notices);
+                if (StartProxy(ProxyServer, this, notices)) {
+                    StartApi(notices);
+                }
                 std::lock_guard<std::mutex> guard(QueryMutex);
                 PendingInstrumentID.clear();
                 InstrumentTable.clear();

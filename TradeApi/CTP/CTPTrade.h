@@ -52,7 +52,10 @@ public:
     void QueryAccount(const QueryParams& params) override;
     bool IsOpened() override { return IsOpenedState(); }
     void SetListener(TradeListener* listener) override { Listener.Set(listener); }
-    const OpenParams& GetOpenParams() override { return StableParams(); }
+    const OpenParams& GetOpenParams() override {
+        RefreshProxyStats(ProxyServer, ConfigKey::StatsTradeClients);
+        return StableParams();
+    }
     const char* GetVersion(int type) override;
 
     // ---- CTP callbacks.

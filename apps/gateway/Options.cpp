@@ -21,6 +21,12 @@ void AddOptions(CLI::App& app, Options& options) {
     app.add_option("--app-id", options.AppID, "application ID, when the front wants client authentication");
     app.add_option("--auth-code", options.AuthCode, "authentication code, with --app-id");
     app.add_option("--proxy-ip", options.ProxyIP, "address the proxies listen on")->capture_default_str();
+    app.add_option("--proxy-users", options.ProxyUsers,
+                   "users file the proxies check logins against: user:hash:brokers:investors[:appid] a line");
+    app.add_option("--proxy-allow-from", options.ProxyAllowFrom,
+                   "addresses and CIDR ranges the proxies accept connections from, comma-separated");
+    app.add_flag("--allow-open-proxy", options.AllowOpenProxy,
+                 "let the proxies accept any login on an address beyond loopback");
     app.add_option("--trade-proxy-port", options.TradeProxyPort, "trade proxy port")
         ->check(CLI::Range(1, 65535))
         ->capture_default_str();

@@ -22,6 +22,9 @@ struct Options {
     std::string AppID;
     std::string AuthCode;
     std::string ProxyIP = "127.0.0.1";
+    std::string ProxyUsers;      // the users file; empty: any login is accepted
+    std::string ProxyAllowFrom;  // addresses and CIDR ranges; empty: any
+    bool AllowOpenProxy = false; // any login on an address beyond loopback, meant
     uint16_t TradeProxyPort = 30222;
     uint16_t MarketProxyPort = 30223;
     std::string CachePath = "./";

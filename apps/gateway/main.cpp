@@ -6,6 +6,7 @@
 #include "ConnectionCounter.h"
 #include "NatsPublisher.h"
 #include "Options.h"
+#include "ProxyExposure.h"
 
 #include "TradeApi/TradeApiFactory.h"
 
@@ -162,6 +163,11 @@ int main(int argc, char** argv) {
     Options options;
     Tesmora::Gateway::AddOptions(app, options);
     CLI11_PARSE(app, argc, argv);
+    const std::string refused = Tesmora::Gateway::RefusedExposure(options);
+    if (!refused.empty()) {
+        std::fprintf(stderr, "gateway: refusing to start: %s\n", refused.c_str());
+        return 1;
+    }
     // Every thread the library starts inherits this mask, so the signals reach
     // only the sigtimedwait below.
     sigset_t signals;
@@ -221,6 +227,12 @@ int main(int argc, char** argv) {
     params.Password = options.Password;
     params.IsUTF8 = !options.Gbk;
     params.Configs["Proxy.IP"] = options.ProxyIP;
+    if (!options.ProxyUsers.empty()) {
+        params.Configs["Proxy.Users"] = options.ProxyUsers;
+    }
+    if (!options.ProxyAllowFrom.empty()) {
+        params.Configs["Proxy.AllowFrom"] = options.ProxyAllowFrom;
+    }
     if (!options.AppID.empty()) {
         params.Configs["AppID"] = options.AppID;
     }
@@ -236,6 +248,7 @@ int main(int argc, char** argv) {
     std::printf("gateway: trade front %s, proxy %s:%u; market front %s, proxy %s:%u\n",
                 options.TradeFront.c_str(), options.ProxyIP.c_str(), unsigned(options.TradeProxyPort),
                 options.MarketFront.c_str(), options.ProxyIP.c_str(), unsigned(options.MarketProxyPort));
+    std::printf("gateway: %s\n", Tesmora::Gateway::WhoGetsIn(options).c_str());
     std::fflush(stdout);
     trade->Open(tradeParams);
     market->Open(marketParams);

@@ -43,11 +43,12 @@ TEST(ErrorRules, LocalErrorHasOnlyTheCode) {
 }
 
 TEST(ErrorRules, VocabularyIsCompleteUniqueAndInDeclaredOrder) {
-    ASSERT_EQ(ErrorCodeCount, 74u);
+    ASSERT_EQ(ErrorCodeCount, 75u);
     EXPECT_STREQ(AllErrorCodes[0], "ErrUndefined");
     EXPECT_STREQ(AllErrorCodes[1], "ErrNullResponce");
     EXPECT_STREQ(AllErrorCodes[8], "ErrNotOpened");
-    EXPECT_STREQ(AllErrorCodes[ErrorCodeCount - 1], "ErrIncorrectAuthorizationInformation");
+    EXPECT_STREQ(AllErrorCodes[73], "ErrIncorrectAuthorizationInformation");
+    EXPECT_STREQ(AllErrorCodes[ErrorCodeCount - 1], "ErrProxyConfig"); // the library's own, appended
     std::set<std::string> unique(std::begin(AllErrorCodes), std::end(AllErrorCodes));
     EXPECT_EQ(unique.size(), ErrorCodeCount);
 }

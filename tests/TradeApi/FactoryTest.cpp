@@ -94,6 +94,7 @@ TEST(Factory, LibraryNeedsOnlyTheCtpClientsAndTheRuntime) {
                                    "libgcc_s.so",
                                    "libc.so",
                                    "libm.so",
+                                   "libcrypt.so", // the proxies' users file
                                    "ld-linux",
                                    "libasan.so",
                                    "libubsan.so",

@@ -246,8 +246,13 @@ TEST_F(ManyPrograms, ChainedGatewayServesItsProgramsThroughTheFirstGateway) {
     ASSERT_TRUE(Query(aTradeListener, N::QueryPosition, [&] { aTrade.QueryPosition(all); }));
     ASSERT_TRUE(Query(bTradeListener, N::QueryPosition, [&] { bTrade.QueryPosition(all); }));
     const auto today = [](RecordingTradeListener& listener) {
+        // The list follows its notification.
+        EXPECT_TRUE(listener.WaitFor([&] { return !listener.PositionLists.empty(); }));
         std::lock_guard<std::mutex> guard(listener.Mutex);
         int64_t lots = -1;
+        if (listener.PositionLists.empty()) {
+            return lots;
+        }
         for (const Position& position : listener.PositionLists.back()) {
             if (position.InstrumentID == "rb2105" && position.Direction == DirectionType::Buy) {
                 lots = position.TodayVolume;

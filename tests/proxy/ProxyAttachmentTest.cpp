@@ -67,6 +67,29 @@ TEST_F(ProxyAttachment, ConfigurationDecidesWhetherAndWhereToListen) {
     EXPECT_EQ(address, "");
 }
 
+// A users file the proxy cannot use fails the Open before any API exists; the
+// next Open reads it again.
+TEST_F(ProxyAttachment, AUsersFileThatCannotBeUsedFailsTheOpenAndSaysWhere) {
+    auto params = Params();
+    params.Configs = {{"Proxy.IP", "127.0.0.1"}, {"Proxy.Port", "0"}, {"Proxy.Users", Folder.Path() + "/none"}};
+    Trade->Open(params);
+    const auto notes = Listener.Notifications();
+    ASSERT_EQ(notes.size(), 1u);
+    EXPECT_EQ(notes[0].Type, NotifyType::Open);
+    EXPECT_EQ(notes[0].Result, NotifyResult::Failed);
+    ASSERT_EQ(notes[0].Errors.size(), 1u);
+    EXPECT_EQ(notes[0].Errors[0].Code, "ErrProxyConfig");
+    EXPECT_NE(notes[0].Errors[0].ProviderMessage.find(Folder.Path() + "/none"), std::string::npos);
+    EXPECT_TRUE(Apis.empty()) << "no API without the proxy the configuration asked for";
+    EXPECT_EQ(Trade->GetProxyServer(), nullptr);
+
+    Trade->Close();
+    params.Configs.erase("Proxy.Users");
+    Trade->Open(params);
+    EXPECT_NE(ListeningPort(*Trade), 0);
+    EXPECT_EQ(Apis.size(), 1u);
+}
+
 TEST(ProxyLimits, DefaultsAndWhatReplacesThem) {
     struct Case {
         std::map<std::string, std::string> Configs;

@@ -16,7 +16,10 @@ namespace Testing {
 // A plain blocking TCP client on loopback, for driving servers in tests.
 class LoopbackClient {
 public:
-    explicit LoopbackClient(uint16_t port) : Socket(Context) {
+    // From 127.0.0.1, or from another address of the loopback range.
+    explicit LoopbackClient(uint16_t port, const char* from = "127.0.0.1") : Socket(Context) {
+        Socket.open(asio::ip::tcp::v4());
+        Socket.bind(asio::ip::tcp::endpoint(asio::ip::make_address(from), 0));
         Socket.connect(asio::ip::tcp::endpoint(asio::ip::make_address("127.0.0.1"), port));
     }
 

@@ -4,6 +4,7 @@
 // publish and subscribe; stopped (or killed and started again on the same
 // port and store) by the test.
 #include "support/Eventually.h"
+#include "support/FreePort.h"
 #include "support/TempFolder.h"
 
 #include <arpa/inet.h>
@@ -22,19 +23,6 @@ extern char** environ;
 
 namespace Tesmora {
 namespace Testing {
-
-// A loopback port the system had free a moment ago.
-inline uint16_t FreePort() {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-    ::close(fd);
-    return ntohs(address.sin_port);
-}
 
 class NatsServer {
 public:

@@ -16,7 +16,7 @@ namespace Testing {
 // server sends, with the header values as they were on the wire.
 class RawFtdClient {
 public:
-    explicit RawFtdClient(uint16_t port) : Connection(port) {
+    explicit RawFtdClient(uint16_t port, const char* from = "127.0.0.1") : Connection(port, from) {
         Parser.Decompress = true;
         Parser.ReceiveFieldsHandler = [this](uint16_t series, uint32_t transID, uint32_t reqID,
                                              uint32_t counter, uint16_t) {
