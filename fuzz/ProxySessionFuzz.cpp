@@ -9,6 +9,7 @@
 #include "FTD/ProxyRecords.h"
 #include "FTD/TransIds.h"
 
+#include <algorithm>
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cstdint>
@@ -132,8 +133,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     QuietTrade trade;
     QuietMarket market;
     FTD::TradeProxyShared shared;
-    FTD::FTDTradeSession tradeSession(&trade, &network, shared);
-    FTD::FTDMarketSession marketSession(&market, &network);
+    FTD::ProxyAccess access;
+    FTD::FTDTradeSession tradeSession(&trade, &network, shared, access);
+    FTD::FTDMarketSession marketSession(&market, &network, access);
 
     while (input.remaining_bytes() > 0) {
         const int action = input.ConsumeIntegralInRange<int>(0, 5);
@@ -177,6 +179,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             tradeSession.AnswerQueryError(
                 FTD::QueryKind(input.ConsumeIntegralInRange<int>(0, FTD::QueryKindCount - 1)), "",
                 input.ConsumeIntegral<int>(), input.ConsumeRandomLengthString(100));
+            // A statement in parts, and an instrument's status, from bytes the front might send.
+            FTD::SettlementInfoField part{};
+            const auto content = input.ConsumeBytes<char>(sizeof part.Content);
+            std::copy(content.begin(), content.end(), part.Content);
+            tradeSession.AnswerSettlement(input.ConsumeBool() ? "" : "20261211", {part, part});
+            FTD::InstrumentStatusField status{};
+            const auto statusBytes = input.ConsumeBytes<char>(sizeof status);
+            std::copy(statusBytes.begin(), statusBytes.end(), reinterpret_cast<char*>(&status));
+            tradeSession.PushInstrumentStatus(status);
             TradeApi::Tick tick;
             tick.UpdateTime = input.ConsumeRandomLengthString(16);
             tick.InstrumentID = input.ConsumeRandomLengthString(40);

@@ -34,11 +34,19 @@ CThostFtdcDepthMarketDataField QuoteOf(Sim::SimFront& front, const char* instrum
 }
 
 // Price times volume over an order's fills.
-double Spent(TraderClient& client, const std::string& ref) {
+// What the fills of an order of `volume` lots cost. The order's last return
+// goes out before its last fill's, so the fills are awaited.
+double Spent(TraderClient& client, const std::string& ref, int volume) {
     double amount = 0;
-    for (const auto& trade : client.TradeReturns(ref)) {
-        amount += trade.Price * trade.Volume;
-    }
+    EXPECT_TRUE(Eventually([&] {
+        amount = 0;
+        int filled = 0;
+        for (const auto& trade : client.TradeReturns(ref)) {
+            amount += trade.Price * trade.Volume;
+            filled += trade.Volume;
+        }
+        return filled == volume;
+    }));
     return amount;
 }
 
@@ -103,7 +111,7 @@ TEST_F(SimDay, AnExerciseIsAnsweredQueriedAndBecomesTheUnderlyingAtTheStrike) {
     const auto offered = Quote(Call);
     client->Insert(client->Order(Call, Buy, Open, offered.AskPrice5, 2));
     client->WaitForStatus("1", THOST_FTDC_OST_AllTraded);
-    const double premium = Spent(*client, "1") * 10;
+    const double premium = Spent(*client, "1", 2) * 10;
 
     const struct {
         const char* Instrument;
@@ -175,9 +183,9 @@ TEST_F(SimDay, TheDayRollSettlesAndEachAccountStartsTheNextDayFromItsOwnFills) {
     const double rbSettle = Quote("rb2105").LastPrice;
     const double mSettle = Quote("m2109").LastPrice;
     const double ifSettle = Quote("IF2106").LastPrice;
-    const double rbCost = Spent(*first, "1") * 10;
-    const double mCost = Spent(*first, "2") * 10;
-    const double ifCost = Spent(*second, "1") * 300;
+    const double rbCost = Spent(*first, "1", 2) * 10;
+    const double mCost = Spent(*first, "2", 1) * 10;
+    const double ifCost = Spent(*second, "1", 1) * 300;
     // rb: 1e-4 of the value to open; m: 1.5 a lot; IF: 2.3e-5 of the value.
     const double firstBalance =
         1000000 + (rbSettle * 20 - rbCost) + (mCost - mSettle * 10) - rbCost * 1e-4 - 1.5;
