@@ -437,7 +437,8 @@ protected:
                 return;
             }
             stats[ConfigKey::StatsRefusedLogins] = std::to_string(proxy->GetAccess().RefusedLogins());
-            stats[ConfigKey::StatsRefusedConnections] = std::to_string(proxy->GetAccess().RefusedConnections());
+            stats[ConfigKey::StatsRefusedConnections] =
+                std::to_string(proxy->GetAccess().RefusedConnections());
             stats[clientsKey] = std::to_string(proxy->SessionCount());
         }
         {

@@ -55,6 +55,9 @@ void CTPTrade::Open(const OpenParams& params) {
                     QueueHostQueries.store(queue != Params.Configs.end() && queue->second == "1");
                 }
                 Allowance.Resume();
+                if (QueryPacer* pacer = PacerPointer.load()) {
+                    pacer->Reopen();
+                }
                 if (StartProxy(ProxyServer, this, notices)) {
                     StartApi(notices);
                 }
@@ -76,7 +79,18 @@ void CTPTrade::Close() {
     });
 }
 
+// What the lost connection's queries gathered goes, since they are asked again
+// whole; an instrument chain it cut off lets the next one go.
 void CTPTrade::OnConnectionLost() {
+    {
+        std::lock_guard<std::mutex> guard(QueryMutex);
+        OrderList.clear();
+        TradeList.clear();
+        PositionList.clear();
+        SettlementParts.clear();
+        InstrumentTable.clear();
+        PendingInstrumentID.clear();
+    }
     if (QueryPacer* pacer = PacerPointer.load()) {
         pacer->Requeue();
     }

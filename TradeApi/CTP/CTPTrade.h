@@ -167,8 +167,10 @@ private:
     void QueryRate(bool margin);
     void AbortInstrumentChain();
 
-    // Deliveries of completed results: the notification, the listener, then
-    // the proxy service, in that order and on the callback thread.
+    // Deliveries of completed results: the kind is completed first, so that
+    // a demand made while its answer is delivered is asked again rather than
+    // folded into an answer already given; then the notification, the
+    // listener and the proxy service, in that order, on the callback thread.
     // A finished list query: taken from its pending list under QueryMutex.
     template <typename Record>
     void DeliverList(std::vector<Record>& pending, FTD::QueryKind kind, int type,

@@ -75,11 +75,12 @@ void CTPTrade::QueryRate(bool margin) {
     FailFollowUp(FTD::QueryKind::Instrument, instrumentID, result);
 }
 
-// A stopped chain keeps its guard until the next Open, but none of its
-// instruments: they must not reach the next query's answer.
+// A stopped chain keeps neither its guard nor its instruments: they must not
+// reach the next query's answer, and the next query must be able to go.
 void CTPTrade::AbortInstrumentChain() {
     std::lock_guard<std::mutex> guard(QueryMutex);
     InstrumentTable.clear();
+    PendingInstrumentID.clear();
 }
 
 void CTPTrade::OnRspQryInstrumentMarginRate(CThostFtdcInstrumentMarginRateField* field,
@@ -143,6 +144,7 @@ void CTPTrade::DeliverInstruments() {
         InstrumentTable.clear();
         instrumentID.swap(PendingInstrumentID);
     }
+    CompleteQuery(FTD::QueryKind::Instrument);
     Notify(NotifyType::QueryInstrument, NotifyResult::Success);
     WithHostTexts(instruments, IsUtf8(), [&] {
         Listener.Call([&](TradeListener& listener) { listener.OnQueryInstrument(instruments); });
@@ -150,7 +152,6 @@ void CTPTrade::DeliverInstruments() {
     if (ProxyServer) {
         ProxyServer->OnQueryInstrument(instruments, instrumentID);
     }
-    CompleteQuery(FTD::QueryKind::Instrument);
 }
 
 } // namespace TradeApi

@@ -25,8 +25,7 @@ bool CTPTrade::ProxyQuery(FTD::QueryKind kind, const QueryParams& params) {
         if (!HasApi()) {
             return;
         }
-        Pacer().Demand(kind, params, false);
-        accepted = true;
+        accepted = Pacer().Demand(kind, params, false);
     });
     return accepted;
 }

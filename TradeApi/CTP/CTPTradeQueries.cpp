@@ -71,7 +71,9 @@ void CTPTrade::HostQuery(FTD::QueryKind kind, const QueryParams& params) {
         return;
     }
     if (QueueHostQueries.load()) {
-        Pacer().Demand(kind, params, true);
+        if (!Pacer().Demand(kind, params, true)) {
+            NotifyLocalError(type, ErrorCode::ErrNotOpened);
+        }
         return;
     }
     Allowance.RecordSend();
@@ -187,10 +189,10 @@ void CTPTrade::CompleteQuery(FTD::QueryKind kind) {
 
 void CTPTrade::FailQuery(FTD::QueryKind kind, const std::string& instrumentID, int errorID,
                          const std::string& message) {
+    CompleteQuery(kind);
     if (ProxyServer) {
         ProxyServer->OnQueryFailed(kind, instrumentID, errorID, message);
     }
-    CompleteQuery(kind);
 }
 
 void CTPTrade::FailQuery(FTD::QueryKind kind, const std::string& instrumentID,
@@ -326,10 +328,10 @@ void CTPTrade::OnRspQrySettlementInfo(CThostFtdcSettlementInfoField* field, CTho
             FailQuery(FTD::QueryKind::Settlement, tradingDay, *rspInfo);
             return;
         }
+        CompleteQuery(FTD::QueryKind::Settlement);
         if (ProxyServer) {
             ProxyServer->OnSettlementInfo(tradingDay, parts);
         }
-        CompleteQuery(FTD::QueryKind::Settlement);
     });
 }
 
@@ -364,13 +366,13 @@ void CTPTrade::DeliverList(std::vector<Record>& pending, FTD::QueryKind kind, in
         std::lock_guard<std::mutex> guard(QueryMutex);
         records.swap(pending);
     }
+    CompleteQuery(kind);
     Notify(type, NotifyResult::Success);
     WithHostTexts(records, IsUtf8(),
                   [&] { Listener.Call([&](TradeListener& listener) { (listener.*toListener)(records); }); });
     if (ProxyServer) {
         (ProxyServer.get()->*toProxy)(records);
     }
-    CompleteQuery(kind);
 }
 
 void CTPTrade::DeliverOrders() {
@@ -389,12 +391,12 @@ void CTPTrade::DeliverPositions() {
 }
 
 void CTPTrade::DeliverAccount(const Account& account) {
+    CompleteQuery(FTD::QueryKind::Account);
     Notify(NotifyType::QueryAccount, NotifyResult::Success);
     Listener.Call([&](TradeListener& listener) { listener.OnQueryAccount(account); });
     if (ProxyServer) {
         ProxyServer->OnQueryAccount(account);
     }
-    CompleteQuery(FTD::QueryKind::Account);
 }
 
 } // namespace TradeApi

@@ -26,8 +26,12 @@ QueryPacer::~QueryPacer() {
     Thread.join();
 }
 
-void QueryPacer::Demand(Kind kind, const QueryParams& params, bool fromHost) {
+bool QueryPacer::Demand(Kind kind, const QueryParams& params, bool fromHost) {
     std::lock_guard<std::mutex> guard(Mutex);
+    // A demand that raced the adapter's Close must not wait for the next Open.
+    if (Closed) {
+        return false;
+    }
     if (kind == Kind::Instrument) {
         const Demanded& current = Of(kind);
         const bool underWay = current.InFlight && current.Params.InstrumentID == params.InstrumentID;
@@ -47,7 +51,7 @@ void QueryPacer::Demand(Kind kind, const QueryParams& params, bool fromHost) {
         Demanded& demand = Of(kind);
         demand.Host = demand.Host || fromHost;
         if (demand.InFlight) {
-            return; // its answer serves this asker too
+            return true; // its answer serves this asker too
         }
         if (!demand.Waiting) {
             demand.Waiting = true;
@@ -57,6 +61,7 @@ void QueryPacer::Demand(Kind kind, const QueryParams& params, bool fromHost) {
         }
     }
     Changed.notify_all();
+    return true;
 }
 
 void QueryPacer::Completed(Kind kind) {
@@ -105,7 +110,13 @@ std::vector<QueryPacer::Dropped> QueryPacer::DropAll() {
     }
     InstrumentQueue.clear();
     InstrumentQueueHost = false;
+    Closed = true;
     return dropped;
+}
+
+void QueryPacer::Reopen() {
+    std::lock_guard<std::mutex> guard(Mutex);
+    Closed = false;
 }
 
 bool QueryPacer::PickLocked(Kind& kind, QueryParams& params) {

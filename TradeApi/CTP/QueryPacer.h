@@ -37,8 +37,9 @@ public:
     QueryPacer(const QueryPacer&) = delete;
     QueryPacer& operator=(const QueryPacer&) = delete;
 
-    // fromHost marks the host among the askers, for Close to report.
-    void Demand(Kind kind, const QueryParams& params, bool fromHost);
+    // fromHost marks the host among the askers, for Close to report. False,
+    // and nothing kept, once DropAll closed the pacer and until Reopen.
+    bool Demand(Kind kind, const QueryParams& params, bool fromHost);
     // The answer of the kind was delivered, or failed: the kind is free.
     void Completed(Kind kind);
     // The connection dropped: what was under way is asked again.
@@ -50,8 +51,11 @@ public:
         Kind QueryKind;
         bool Host;
     };
-    // The adapter closed: every demand ends; the kinds that had one.
+    // The adapter closed: every demand ends, and new ones are refused until
+    // Reopen; the kinds that had one.
     std::vector<Dropped> DropAll();
+    // The adapter opens again: demands are taken again.
+    void Reopen();
 
 private:
     struct Demanded {
@@ -78,6 +82,7 @@ private:
     bool InstrumentQueueHost = false;
     int LastKind = FTD::QueryKindCount - 1;
     bool Stopping = false;
+    bool Closed = false;
     std::thread Thread; // last: started when everything above is ready
 };
 
