@@ -71,6 +71,24 @@ std::optional<FTDTradeSession::KnownOrder> FTDTradeSession::Known(const TradeApi
     return std::nullopt;
 }
 
+void FTDTradeSession::KeepAction(const std::string& key, PendingAction action) {
+    DropAction(key);
+    if (PendingActions.size() >= MaxPendingActions) {
+        DropAction(ActionsByAge.begin()->second);
+    }
+    action.Age = NextActionAge++;
+    ActionsByAge.emplace(action.Age, key);
+    PendingActions[key] = std::move(action);
+}
+
+void FTDTradeSession::DropAction(const std::string& key) {
+    const auto found = PendingActions.find(key);
+    if (found != PendingActions.end()) {
+        ActionsByAge.erase(found->second.Age);
+        PendingActions.erase(found);
+    }
+}
+
 void FTDTradeSession::Saw(const std::string& upstreamKey) {
     if (!SeenOrders.insert(upstreamKey).second) {
         return;

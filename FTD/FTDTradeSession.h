@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -87,6 +88,7 @@ private:
     struct PendingAction {
         uint32_t RequestID = 0;
         InputOrderActionField Request;
+        uint64_t Age = 0; // its key in ActionsByAge
     };
     // How this client knows an order.
     struct KnownOrder {
@@ -163,6 +165,10 @@ private:
     std::optional<KnownOrder> Known(const TradeApi::Order& order);
     // The client saw an order of another in a query answer: its returns reach it too.
     void Saw(const std::string& upstreamKey);
+    // A cancel waiting for the front's refusal, the oldest going first past
+    // MaxPendingActions; and one that no refusal will answer any more.
+    void KeepAction(const std::string& key, PendingAction action);
+    void DropAction(const std::string& key);
     void SendInstrumentStatus(const InstrumentStatusField& status);
     // An order's record under the identity the client knows it by.
     static OrderField ShownOrder(const TradeApi::Order& order, const KnownOrder& known);
@@ -181,6 +187,8 @@ private:
     std::unordered_set<std::string> SeenOrders; // upstream keys of orders seen in query answers
     std::deque<std::string> SeenInOrder;        // the same, oldest first
     std::unordered_map<std::string, PendingAction> PendingActions; // by the order's upstream key
+    std::map<uint64_t, std::string> ActionsByAge;                  // their keys, oldest first
+    uint64_t NextActionAge = 0;
     std::vector<TradeApi::Order> PendingExecOrders;
     std::vector<TradeApi::Instrument> Instruments;
     std::optional<uint32_t> PendingRequests[Kinds];

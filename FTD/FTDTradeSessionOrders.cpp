@@ -185,18 +185,16 @@ void FTDTradeSession::ActOnOrder(const char* data, size_t length) {
             const auto earlier = PendingActions.find(key);
             if (earlier != PendingActions.end()) {
                 replaced = earlier->second;
-            } else if (PendingActions.size() >= MaxPendingActions) {
-                PendingActions.erase(PendingActions.begin());
             }
-            PendingActions[key] = PendingAction{reqID, field};
+            KeepAction(key, PendingAction{reqID, field, 0});
             recorded = key;
         });
     }
     if (refusal.Refused) {
         if (!recorded.empty() && replaced) {
-            PendingActions[recorded] = *replaced;
+            KeepAction(recorded, *replaced);
         } else if (!recorded.empty()) {
-            PendingActions.erase(recorded);
+            DropAction(recorded);
         }
         RefuseAction(field, reqID, LocalRefusalErrorID, refusal.Message);
     }

@@ -58,11 +58,17 @@ void FTDTradeSession::PushRefusal(const TradeApi::Order& order, int errorID) {
         return;
     }
     RefuseAction(action->second.Request, action->second.RequestID, errorID, order.StatusMsg);
-    PendingActions.erase(action);
+    DropAction(action->first);
 }
 
 void FTDTradeSession::PushOrderReturn(const TradeApi::Order& order) {
     SlimLockGuard guard(Lock);
+    // A cancelled order: a cancel this client sent succeeded, or needs no
+    // answer any more; a refusal of someone else's later cancel is not its.
+    if (order.OrderStatus == TradeApi::OrderStatus::Canceled) {
+        DropAction(
+            OrderIdentityMap::UpstreamKey(Identity{order.FrontID, order.SessionID, order.OrderRef}, false));
+    }
     const std::optional<KnownOrder> known = Known(order);
     if (!known) {
         return;

@@ -76,6 +76,14 @@ void CTPTrade::HostQuery(FTD::QueryKind kind, const QueryParams& params) {
         }
         return;
     }
+    // Beside a query of the kind that the pacer has under way or waiting, the
+    // answers of the two would mix; the front would most likely refuse it for
+    // its pace anyway.
+    QueryPacer* pacer = PacerPointer.load();
+    if (kind != FTD::QueryKind::Instrument && pacer != nullptr && pacer->Busy(kind)) {
+        NotifyLocalError(type, ErrorCode::ErrTooManyRequests);
+        return;
+    }
     Allowance.RecordSend();
     const int result = SendQuery(kind, params);
     if (result == InstrumentBusy) {

@@ -64,6 +64,12 @@ bool QueryPacer::Demand(Kind kind, const QueryParams& params, bool fromHost) {
     return true;
 }
 
+bool QueryPacer::Busy(Kind kind) {
+    std::lock_guard<std::mutex> guard(Mutex);
+    const Demanded& demand = Of(kind);
+    return demand.Waiting || demand.InFlight;
+}
+
 void QueryPacer::Completed(Kind kind) {
     std::lock_guard<std::mutex> guard(Mutex);
     Demanded& demand = Of(kind);

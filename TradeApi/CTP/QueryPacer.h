@@ -40,6 +40,10 @@ public:
     // fromHost marks the host among the askers, for Close to report. False,
     // and nothing kept, once DropAll closed the pacer and until Reopen.
     bool Demand(Kind kind, const QueryParams& params, bool fromHost);
+    // Whether a demand of the kind waits or is under way: a query the host
+    // sends itself must not go beside it. Not for instruments, which their
+    // own guard keeps apart.
+    bool Busy(Kind kind);
     // The answer of the kind was delivered, or failed: the kind is free.
     void Completed(Kind kind);
     // The connection dropped: what was under way is asked again.

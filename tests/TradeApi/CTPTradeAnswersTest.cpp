@@ -90,6 +90,24 @@ TEST_F(CTPTradeAnswers, AnInstrumentChainThatCannotGoOnFreesItsGuard) {
     EXPECT_EQ(Api().Count("ReqQryInstrument"), 3u);
 }
 
+// The host's own query of a kind the pacer has under way would go out beside
+// it, and the two answers would mix: it is refused as the front would refuse
+// it for its pace.
+TEST_F(CTPTradeAnswers, AHostQueryBesideThePacersOfItsKindIsRefused) {
+    OpenAndLogin();
+    ASSERT_TRUE(Trade->ProxyQuery(Tesmora::FTD::QueryKind::Account, QueryParams()));
+    ASSERT_TRUE(Eventually([&] { return Api().Count("ReqQryTradingAccount") == 1; }));
+    Listener.Clear();
+    Trade->QueryAccount(QueryParams());
+    EXPECT_EQ(Listener.Notes(),
+              (std::vector<Note>{{NotifyType::QueryAccount, NotifyResult::Failed, {"ErrTooManyRequests"}}}));
+    EXPECT_EQ(Api().Count("ReqQryTradingAccount"), 1u);
+    CThostFtdcTradingAccountField account{};
+    Trade->OnRspQryTradingAccount(&account, nullptr, 4, true);
+    Trade->QueryAccount(QueryParams());
+    EXPECT_EQ(Api().Count("ReqQryTradingAccount"), 2u) << "the kind is free again after its answer";
+}
+
 // A demand that comes after Close dropped the demands (ProxyQuery saw the API
 // a moment before) is refused at once rather than waiting for the next Open.
 TEST(QueryPacer, ADemandAfterCloseIsRefusedUntilTheNextOpen) {

@@ -706,6 +706,49 @@ TEST_F(TradeProxy, FrontsRefusalOfACancelAnswersTheClientThatAskedForIt) {
     EXPECT_EQ(other->Packages[0].Package.TransID, 0xF002u);
 }
 
+// Once a client's cancel succeeded, a refusal of another's later cancel of the
+// same order is not its answer; the waiting cancels are bounded, the oldest going first.
+TEST_F(TradeProxy, ARefusalAfterASuccessfulCancelGoesOnlyToTheClientThatAsked) {
+    auto owner = Connect();
+    auto other = Connect();
+    Insert(*owner, "17", 3, 1); // the adapter's 91
+    Cancel(*owner, "17", 8, 2);
+    Order cancelled = AdapterOrder("91");
+    cancelled.OrderStatus = TradeApi::OrderStatus::Canceled;
+    Proxy.OnOrderReturn(cancelled);
+    ASSERT_TRUE(owner->WaitForPackages(1));
+    EXPECT_EQ(owner->Packages[0].Package.TransID, 0xF001u);
+    Cancel(*other, "91", 9, 3, 5, 6); // the order as the other client could name it
+    Order refused = AdapterOrder("91");
+    refused.ActionType = TradeApi::ActionType::Cancel;
+    Proxy.OnOrderAction(refused, 26);
+    ASSERT_TRUE(other->WaitForPackages(1));
+    EXPECT_EQ(other->Packages[0].Package.TransID, 0x4005u);
+    EXPECT_EQ(other->Packages[0].Package.ReqID, 9u);
+    // A marker push shows that no refusal came to the owner before it.
+    TradeApi::TradeOrder fill;
+    Proxy.OnTradeReturn(fill);
+    ASSERT_TRUE(owner->WaitForPackages(2));
+    EXPECT_EQ(owner->Packages[1].Package.TransID, 0xF002u);
+
+    // Past the bound the oldest waiting cancel goes, not an arbitrary one.
+    const size_t count = FTDTradeSession::MaxPendingActions + 1;
+    for (size_t i = 0; i < count; ++i) {
+        Cancel(*owner, std::to_string(1000 + i).c_str(), uint32_t(100 + i), 4 + i, 5, 6);
+    }
+    for (const size_t i : {size_t(0), count - 1}) {
+        Order late = AdapterOrder(std::to_string(1000 + i).c_str());
+        late.ActionType = TradeApi::ActionType::Cancel;
+        Proxy.OnOrderAction(late, 26);
+    }
+    Proxy.OnTradeReturn(fill);
+    ASSERT_TRUE(owner->WaitForPackages(4));
+    EXPECT_EQ(owner->Packages[2].Package.TransID, 0x4005u);
+    EXPECT_EQ(owner->Packages[2].Package.ReqID, uint32_t(100 + count - 1))
+        << "the newest kept, the oldest gone";
+    EXPECT_EQ(owner->Packages[3].Package.TransID, 0xF002u);
+}
+
 // The adapter's thread may answer while the proxy's worker is still inside
 // the request: it must neither wait for that worker nor miss what the request
 // recorded (the client's reference, the request it answers).

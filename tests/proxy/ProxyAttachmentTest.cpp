@@ -71,7 +71,8 @@ TEST_F(ProxyAttachment, ConfigurationDecidesWhetherAndWhereToListen) {
 // next Open reads it again.
 TEST_F(ProxyAttachment, AUsersFileThatCannotBeUsedFailsTheOpenAndSaysWhere) {
     auto params = Params();
-    params.Configs = {{"Proxy.IP", "127.0.0.1"}, {"Proxy.Port", "0"}, {"Proxy.Users", Folder.Path() + "/none"}};
+    params.Configs = {
+        {"Proxy.IP", "127.0.0.1"}, {"Proxy.Port", "0"}, {"Proxy.Users", Folder.Path() + "/none"}};
     Trade->Open(params);
     const auto notes = Listener.Notifications();
     ASSERT_EQ(notes.size(), 1u);
