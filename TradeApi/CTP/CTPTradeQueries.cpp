@@ -99,7 +99,13 @@ QueryPacer& CTPTrade::Pacer() {
         PacerOwner = std::make_unique<QueryPacer>(
             Allowance,
             [this](FTD::QueryKind kind, const QueryParams& params) { return SendQuery(kind, params); },
-            [this] { return IsOpenedState(); });
+            [this] { return IsOpenedState(); },
+            [this](FTD::QueryKind kind, bool host) {
+                if (host) {
+                    NotifyLocalError(NotifyTypeOf(kind), ErrorCode::ErrUndefined);
+                }
+                FailQuery(kind, "", FTD::LocalRefusalErrorID, ErrorCode::ErrUndefined);
+            });
         PacerPointer.store(PacerOwner.get());
     }
     return *PacerOwner;

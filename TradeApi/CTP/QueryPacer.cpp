@@ -14,8 +14,9 @@ bool SameFilter(const QueryParams& a, const QueryParams& b) {
 
 } // namespace
 
-QueryPacer::QueryPacer(QueryAllowance& allowance, Sender send, std::function<bool()> opened)
-    : Allowance(allowance), Send(std::move(send)), Opened(std::move(opened)), Thread([this] { Run(); }) {}
+QueryPacer::QueryPacer(QueryAllowance& allowance, Sender send, std::function<bool()> opened, Failer failed)
+    : Allowance(allowance), Send(std::move(send)), Opened(std::move(opened)), Failed(std::move(failed)),
+      Thread([this] { Run(); }) {}
 
 QueryPacer::~QueryPacer() {
     {
@@ -180,7 +181,25 @@ void QueryPacer::Run() {
         demand.InFlight = true;
         LastKind = int(kind);
         lock.unlock();
-        const int result = Send(kind, params);
+        int result = 0;
+        bool threw = false;
+        try {
+            result = Send(kind, params);
+        } catch (...) {
+            threw = true;
+        }
+        if (threw) {
+            // The demand ends with an error answer; the thread goes on.
+            if (Failed) {
+                try {
+                    Failed(kind, host);
+                } catch (...) {
+                }
+            }
+            lock.lock();
+            demand.InFlight = false;
+            continue;
+        }
         lock.lock();
         if (result == 0 || !demand.InFlight) {
             continue;

@@ -31,8 +31,13 @@ public:
     // Sends the query now; the API's result (0 when it went out).
     using Sender = std::function<int(Kind, const QueryParams&)>;
 
-    // `opened` tells whether queries can go out now.
-    QueryPacer(QueryAllowance& allowance, Sender send, std::function<bool()> opened);
+    // A demand whose send threw (out of memory, say) ended there: its askers
+    // are to be answered with an error; host tells whether the host was one.
+    using Failer = std::function<void(Kind, bool host)>;
+
+    // `opened` tells whether queries can go out now; `failed`, on the pacer's
+    // thread with no lock held, is told of a send that threw.
+    QueryPacer(QueryAllowance& allowance, Sender send, std::function<bool()> opened, Failer failed = nullptr);
     ~QueryPacer();
     QueryPacer(const QueryPacer&) = delete;
     QueryPacer& operator=(const QueryPacer&) = delete;
@@ -76,6 +81,7 @@ private:
     QueryAllowance& Allowance; // the adapter's; outlives this
     const Sender Send;
     const std::function<bool()> Opened;
+    const Failer Failed;
 
     std::mutex Mutex;
     std::condition_variable Changed;

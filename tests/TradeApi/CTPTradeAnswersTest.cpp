@@ -6,6 +6,7 @@
 #include "support/Eventually.h"
 
 #include <atomic>
+#include <new>
 
 using namespace Tesmora::TradeApi;
 using namespace Tesmora::Testing;
@@ -126,4 +127,33 @@ TEST(QueryPacer, ADemandAfterCloseIsRefusedUntilTheNextOpen) {
     pacer.Reopen();
     EXPECT_TRUE(pacer.Demand(Tesmora::FTD::QueryKind::Account, QueryParams(), false));
     EXPECT_TRUE(Eventually([&] { return sent.load() == 1; }));
+}
+
+// A send that throws (out of memory, say) ends its demand with an error answer;
+// the pacer's thread goes on with the next.
+TEST(QueryPacer, ASendThatThrowsFailsItsDemandAndThePacerGoesOn) {
+    QueryAllowance allowance;
+    allowance.SetInterval(std::chrono::milliseconds(1));
+    std::atomic<int> sent{0};
+    std::atomic<int> failed{0};
+    QueryPacer pacer(
+        allowance,
+        [&](Tesmora::FTD::QueryKind kind, const QueryParams&) {
+            if (kind == Tesmora::FTD::QueryKind::Trade) {
+                throw std::bad_alloc();
+            }
+            ++sent;
+            return 0;
+        },
+        [] { return true; },
+        [&](Tesmora::FTD::QueryKind kind, bool host) {
+            EXPECT_EQ(kind, Tesmora::FTD::QueryKind::Trade);
+            EXPECT_TRUE(host);
+            ++failed;
+        });
+    EXPECT_TRUE(pacer.Demand(Tesmora::FTD::QueryKind::Trade, QueryParams(), true));
+    EXPECT_TRUE(Eventually([&] { return failed.load() == 1; }));
+    EXPECT_TRUE(pacer.Demand(Tesmora::FTD::QueryKind::Account, QueryParams(), false));
+    EXPECT_TRUE(Eventually([&] { return sent.load() == 1; }));
+    EXPECT_FALSE(pacer.Busy(Tesmora::FTD::QueryKind::Trade)) << "the failed kind is free";
 }
