@@ -127,8 +127,9 @@ private:
     ProxyRefusal Send(const Identity& client, bool exercise, const Sender& send);
     // A cancel names the order by its exchange identity, or by the identity
     // the client was shown (front and session zero: its own); the request is
-    // completed from the order found.
-    void ResolveCancel(const InputOrderActionField& field, TradeApi::Order& order);
+    // completed from the order found. False when the identity and the
+    // request's OrderSysID name two different orders.
+    bool ResolveCancel(const InputOrderActionField& field, TradeApi::Order& order);
     // With a users file: whether the logged-in user may act for the broker and investor.
     bool MayActFor(const std::string& brokerID, const std::string& investorID) const;
     void Query(uint16_t fid, const char* data, size_t length);

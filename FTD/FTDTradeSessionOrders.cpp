@@ -116,8 +116,12 @@ ProxyRefusal FTDTradeSession::Send(const Identity& client, bool exercise, const 
     return refusal;
 }
 
-void FTDTradeSession::ResolveCancel(const InputOrderActionField& field, TradeApi::Order& order) {
+bool FTDTradeSession::ResolveCancel(const InputOrderActionField& field, TradeApi::Order& order) {
     const std::string orderSysID = FieldText(field.OrderSysID);
+    const auto trimmed = [](const std::string& text) {
+        const size_t first = text.find_first_not_of(' ');
+        return first == std::string::npos ? std::string() : text.substr(first);
+    };
     std::optional<OrderIdentityMap::Entry> entry;
     if (orderSysID.find_first_not_of(' ') != std::string::npos && !order.ExchangeID.empty()) {
         entry = Shared.Identities.FindExchange(order.ExchangeID, orderSysID);
@@ -131,13 +135,18 @@ void FTDTradeSession::ResolveCancel(const InputOrderActionField& field, TradeApi
         if (!entry) {
             entry = Shared.Identities.FindUpstream(named, false);
         }
+        // The identity and the exchange's naming two orders: never a guess.
+        if (entry && !trimmed(orderSysID).empty() && !trimmed(entry->OrderSysID).empty() &&
+            trimmed(orderSysID) != trimmed(entry->OrderSysID)) {
+            return false;
+        }
         // What matches nothing is passed on as named: the front answers for it.
         order.OrderRef = named.OrderRef;
         order.FrontID = named.FrontID;
         order.SessionID = named.SessionID;
     }
     if (!entry) {
-        return;
+        return true;
     }
     order.OrderRef = entry->Upstream.OrderRef;
     order.FrontID = entry->Upstream.FrontID;
@@ -154,6 +163,7 @@ void FTDTradeSession::ResolveCancel(const InputOrderActionField& field, TradeApi
     if (field.LimitPrice == 0) {
         order.Price = entry->Price;
     }
+    return true;
 }
 
 void FTDTradeSession::ActOnOrder(const char* data, size_t length) {
@@ -170,7 +180,10 @@ void FTDTradeSession::ActOnOrder(const char* data, size_t length) {
         return;
     }
     TradeApi::Order order = OrderFromInputOrderAction(field);
-    ResolveCancel(field, order);
+    if (!ResolveCancel(field, order)) {
+        RefuseAction(field, CurrentReqID, LocalRefusalErrorID, "ErrOrderRef");
+        return;
+    }
     // As for an insertion: recorded before the request goes out, no lock while it goes.
     const uint32_t reqID = CurrentReqID;
     std::optional<PendingAction> replaced;

@@ -682,6 +682,21 @@ TEST_F(TradeProxy, CancelIsResolvedToTheUpstreamOrderAndCompleted) {
             EXPECT_EQ(cancel.InstrumentID, "rb2105");
         }
     }
+
+    // The client's identity and an OrderSysID of another order: refused, never a guess.
+    const size_t orders = Trade.OrdersSeen().size();
+    InputOrderActionField action{};
+    Utils::CopyText(action.OrderRef, "17");
+    action.ActionFlag = '0';
+    Utils::CopyText(action.OrderSysID, "  99");
+    Send(*client, RequestWith(TransId::OrderActionRequest, ++reqID, Fid::InputOrderAction,
+                              InputOrderActionLayout(), action));
+    ASSERT_TRUE(client->WaitForPackages(3));
+    const auto& refusal = client->Packages[2].Package;
+    EXPECT_EQ(refusal.TransID, 0x4005u);
+    EXPECT_EQ(refusal.ReqID, reqID);
+    EXPECT_EQ(WireText(*refusal.Field(Fid::RspInfo), 4, 81), "ErrOrderRef");
+    EXPECT_EQ(Trade.OrdersSeen().size(), orders) << "nothing reaches the adapter";
 }
 
 TEST_F(TradeProxy, FrontsRefusalOfACancelAnswersTheClientThatAskedForIt) {
