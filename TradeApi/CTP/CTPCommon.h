@@ -16,6 +16,7 @@
 
 #include "ThostFtdcUserApiStruct.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <climits>
@@ -462,9 +463,24 @@ protected:
     // GetOpenParams: a copy of Params for the calling thread, which neither
     // changes nor goes away until that thread asks again after a change (a
     // re-login rewrites the login entries on the callback thread meanwhile).
+    // The copies of threads that ended go, so that a host that asks from many
+    // short-lived threads does not make the adapter grow.
     const OpenParams& StableParams() {
+        // Alive as long as the calling thread: its snapshots can go once it expired.
+        thread_local const std::shared_ptr<const char> threadAlive = std::make_shared<const char>('\0');
         std::lock_guard<std::mutex> guard(ParamsMutex);
+        if (Snapshots.size() >= SnapshotSweepSize) {
+            for (auto entry = Snapshots.begin(); entry != Snapshots.end();) {
+                entry = entry->second.Thread.expired() ? Snapshots.erase(entry) : std::next(entry);
+            }
+            SnapshotSweepSize = std::max<size_t>(16, 2 * Snapshots.size());
+        }
         ParamsSnapshot& snapshot = Snapshots[std::this_thread::get_id()];
+        if (snapshot.Thread.expired()) {
+            // A new thread, or one that took the id of an ended one.
+            snapshot = ParamsSnapshot();
+            snapshot.Thread = threadAlive;
+        }
         if (!snapshot.Params || snapshot.Version != ParamsVersion) {
             snapshot.Params = std::make_unique<const OpenParams>(Params);
             snapshot.Version = ParamsVersion;
@@ -505,7 +521,9 @@ protected:
     struct ParamsSnapshot {
         std::unique_ptr<const OpenParams> Params;
         uint64_t Version = 0;
+        std::weak_ptr<const char> Thread; // expired once its thread ended
     };
+    size_t SnapshotSweepSize = 16; // Snapshots' size at which the ended threads' go
     OpenParams Params;
     uint64_t ParamsVersion = 0;
     std::unordered_map<std::thread::id, ParamsSnapshot> Snapshots;

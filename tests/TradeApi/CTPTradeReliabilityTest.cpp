@@ -249,3 +249,15 @@ TEST_F(CTPTradeReliability, OrderReferenceAfterTheLargestGoesBackToOne) {
     EXPECT_EQ(first.OrderRef, "1");
     EXPECT_EQ(second.OrderRef, "2");
 }
+
+// A host that asks for the parameters from many short-lived threads does not
+// make the adapter keep a copy for each of them.
+TEST_F(CTPTradeReliability, OpenParamsOfEndedThreadsAreNotKept) {
+    OpenAndLogin();
+    for (int i = 0; i < 200; ++i) {
+        std::thread([&] { EXPECT_EQ(Trade->GetOpenParams().UserID, "1001"); }).join();
+    }
+    const OpenParams& mine = Trade->GetOpenParams();
+    EXPECT_EQ(mine.UserID, "1001");
+    EXPECT_LE(Trade->SnapshotCount(), 32u);
+}

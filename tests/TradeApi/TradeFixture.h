@@ -31,6 +31,10 @@ public:
     bool HoldsApi() { return HasApi(); }
     int StateNow() const { return State.load(); }
     size_t WaitingListenerSetters() { return Listener.WaitingSetters(); }
+    size_t SnapshotCount() {
+        std::lock_guard<std::mutex> guard(ParamsMutex);
+        return Snapshots.size();
+    }
 
     std::function<CThostFtdcTraderApi*(const std::string&)> Factory;
     std::function<void(std::chrono::milliseconds)> OnPause;
