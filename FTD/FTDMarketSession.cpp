@@ -73,11 +73,7 @@ void FTDMarketSession::AnswerLogin(const char* data, size_t length) {
 }
 
 void FTDMarketSession::AnswerLogout(const char* data, size_t length) {
-    const UserLogoutField request = UserLogoutLayout().Decode(data, length);
-    UserLogoutField answer{};
-    std::memcpy(answer.BrokerID, request.BrokerID, sizeof answer.BrokerID);
-    std::memcpy(answer.UserID, request.UserID, sizeof answer.UserID);
-    User = nullptr;
+    const UserLogoutField answer = LogOut(data, length);
     FTDPackage package;
     package.Series = Series::Session;
     package.TransID = TransId::LogoutAnswer;

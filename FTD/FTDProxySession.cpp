@@ -6,6 +6,7 @@
 #include "Utils/FieldText.h"
 
 #include <cstdio>
+#include <cstring>
 
 namespace Tesmora {
 namespace FTD {
@@ -77,6 +78,15 @@ bool FTDProxySession::AdmitLogin(const ReqUserLoginField& login) {
     LoginRefused = User == nullptr;
     LoginRefusedAt = now;
     return User != nullptr;
+}
+
+UserLogoutField FTDProxySession::LogOut(const char* data, size_t length) {
+    User = nullptr;
+    const UserLogoutField request = UserLogoutLayout().Decode(data, length);
+    UserLogoutField answer{};
+    std::memcpy(answer.BrokerID, request.BrokerID, sizeof answer.BrokerID);
+    std::memcpy(answer.UserID, request.UserID, sizeof answer.UserID);
+    return answer;
 }
 
 RspInfoField FTDProxySession::BadLoginInfo() {

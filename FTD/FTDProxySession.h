@@ -71,6 +71,9 @@ protected:
     bool AdmitLogin(const ReqUserLoginField& login);
     // The RspInfo of a refused login: the front's error 3 and its GBK text.
     static RspInfoField BadLoginInfo();
+    // A logout: the client logs in again before anything but a login; the
+    // answer's record echoes the request's broker and user.
+    UserLogoutField LogOut(const char* data, size_t length);
 
     // Encodes the package (marked last unless told otherwise) and hands its
     // frames to the session's filter, or to the session. False when the

@@ -271,12 +271,7 @@ void FTDTradeSession::AnswerAuthenticate(const char* data, size_t length) {
 
 // The connection stays, as with a front; what the session holds goes when it ends.
 void FTDTradeSession::AnswerLogout(const char* data, size_t length) {
-    const UserLogoutField request = UserLogoutLayout().Decode(data, length);
-    UserLogoutField answer{};
-    std::memcpy(answer.BrokerID, request.BrokerID, sizeof answer.BrokerID);
-    std::memcpy(answer.UserID, request.UserID, sizeof answer.UserID);
-    // As at a front, a logged-out client logs in again before it trades.
-    User = nullptr;
+    const UserLogoutField answer = LogOut(data, length);
     LoggedIn = false;
     AnswerSuccess(TransId::LogoutAnswer, Fid::UserLogout, UserLogoutLayout(), answer);
 }
