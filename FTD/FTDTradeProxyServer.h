@@ -63,11 +63,14 @@ public:
         ForEachSession([&](FTDTradeSession& session) { session.PushRefusal(order, errorID); });
     }
     void OnOrderReturn(const TradeApi::Order& order) {
-        Shared.Identities.Learn(order);
-        ForEachSession([&](FTDTradeSession& session) { session.PushOrderReturn(order); });
+        // Looked up once for all the sessions.
+        const OrderIdentityMap::Entry entry = Shared.Identities.Learn(order);
+        ForEachSession([&](FTDTradeSession& session) { session.PushOrderReturn(order, entry); });
     }
     void OnTradeReturn(const TradeApi::TradeOrder& trade) {
-        ForEachSession([&](FTDTradeSession& session) { session.PushTradeReturn(trade); });
+        const std::optional<OrderIdentityMap::Entry> entry =
+            Shared.Identities.FindExchange(trade.ExchangeID, trade.OrderID);
+        ForEachSession([&](FTDTradeSession& session) { session.PushTradeReturn(trade, entry); });
     }
     // The front pushed an instrument's status: kept for later logins, and
     // pushed to the sessions logged in now.

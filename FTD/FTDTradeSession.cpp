@@ -59,9 +59,15 @@ FTDTradeSession::Identity FTDTradeSession::OwnSession() {
 }
 
 std::optional<FTDTradeSession::KnownOrder> FTDTradeSession::Known(const TradeApi::Order& order) {
+    const Identity upstream{order.FrontID, order.SessionID, order.OrderRef};
+    return Known(order,
+                 Shared.Identities.FindUpstream(upstream, order.OrderKind == TradeApi::OrderKind::Exercise));
+}
+
+std::optional<FTDTradeSession::KnownOrder>
+FTDTradeSession::Known(const TradeApi::Order& order, const std::optional<OrderIdentityMap::Entry>& entry) {
     const bool exercise = order.OrderKind == TradeApi::OrderKind::Exercise;
     const Identity upstream{order.FrontID, order.SessionID, order.OrderRef};
-    const std::optional<OrderIdentityMap::Entry> entry = Shared.Identities.FindUpstream(upstream, exercise);
     if (entry && entry->Own && OwnSessionID != 0 && entry->Client.SessionID == OwnSessionID) {
         return KnownOrder{entry->Client, true, entry->RequestID};
     }

@@ -65,8 +65,10 @@ public:
     // The front refused an insertion or an action; errorID is its number, 0
     // when it gave none.
     void PushRefusal(const TradeApi::Order& order, int errorID);
-    void PushOrderReturn(const TradeApi::Order& order);
-    void PushTradeReturn(const TradeApi::TradeOrder& trade);
+    // `entry` is the proxy's entry of the order the return is of, when it has one.
+    void PushOrderReturn(const TradeApi::Order& order, const std::optional<OrderIdentityMap::Entry>& entry);
+    void PushTradeReturn(const TradeApi::TradeOrder& trade,
+                         const std::optional<OrderIdentityMap::Entry>& entry);
     // An instrument's status, to a client that has logged in.
     void PushInstrumentStatus(const InstrumentStatusField& status);
 
@@ -164,6 +166,9 @@ private:
     // How this client knows an order, or nothing when it neither inserted
     // nor saw it. With Lock held.
     std::optional<KnownOrder> Known(const TradeApi::Order& order);
+    // The same with the proxy's entry of the order, looked up already.
+    std::optional<KnownOrder> Known(const TradeApi::Order& order,
+                                    const std::optional<OrderIdentityMap::Entry>& entry);
     // The client saw an order of another in a query answer: its returns reach it too.
     void Saw(const std::string& upstreamKey);
     // A cancel waiting for the front's refusal, the oldest going first past

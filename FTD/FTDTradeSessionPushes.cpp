@@ -61,7 +61,8 @@ void FTDTradeSession::PushRefusal(const TradeApi::Order& order, int errorID) {
     DropAction(action->first);
 }
 
-void FTDTradeSession::PushOrderReturn(const TradeApi::Order& order) {
+void FTDTradeSession::PushOrderReturn(const TradeApi::Order& order,
+                                      const std::optional<OrderIdentityMap::Entry>& entry) {
     SlimLockGuard guard(Lock);
     // A cancelled order: a cancel this client sent succeeded, or needs no
     // answer any more; a refusal of someone else's later cancel is not its.
@@ -69,7 +70,7 @@ void FTDTradeSession::PushOrderReturn(const TradeApi::Order& order) {
         DropAction(
             OrderIdentityMap::UpstreamKey(Identity{order.FrontID, order.SessionID, order.OrderRef}, false));
     }
-    const std::optional<KnownOrder> known = Known(order);
+    const std::optional<KnownOrder> known = Known(order, entry);
     if (!known) {
         return;
     }
@@ -84,16 +85,15 @@ void FTDTradeSession::PushOrderReturn(const TradeApi::Order& order) {
     Transmit(package);
 }
 
-void FTDTradeSession::PushTradeReturn(const TradeApi::TradeOrder& trade) {
+void FTDTradeSession::PushTradeReturn(const TradeApi::TradeOrder& trade,
+                                      const std::optional<OrderIdentityMap::Entry>& entry) {
     TradeField field = TradeFieldFrom(trade);
+    SlimLockGuard guard(Lock);
     // A fill names its order by the reference the client knows it under.
-    if (const std::optional<OrderIdentityMap::Entry> entry =
-            Shared.Identities.FindExchange(trade.ExchangeID, trade.OrderID)) {
-        SlimLockGuard guard(Lock);
+    if (entry) {
         const bool own = entry->Own && OwnSessionID != 0 && entry->Client.SessionID == OwnSessionID;
         Utils::CopyText(field.OrderRef, own ? entry->Client.OrderRef : entry->Upstream.OrderRef);
     }
-    SlimLockGuard guard(Lock);
     FTDPackage package = NewPackage(Series::PrivateFlow, TransId::TradeReturn, 0, PushKey);
     package.AddRecord(Fid::Trade, TradeLayout(), field);
     Transmit(package);

@@ -127,7 +127,7 @@ void OrderIdentityMap::Forget(uint64_t id) {
     Erase(id);
 }
 
-void OrderIdentityMap::Learn(const TradeApi::Order& order) {
+OrderIdentityMap::Entry OrderIdentityMap::Learn(const TradeApi::Order& order) {
     const bool exercise = order.OrderKind == TradeApi::OrderKind::Exercise;
     const Identity upstream{order.FrontID, order.SessionID, order.OrderRef};
     SlimLockGuard guard(Lock);
@@ -141,8 +141,9 @@ void OrderIdentityMap::Learn(const TradeApi::Order& order) {
         learned.OrderSysID = order.OrderID;
         learned.InstrumentID = order.InstrumentID;
         learned.Price = order.Price;
+        const Entry copy = learned;
         Add(std::move(learned));
-        return;
+        return copy;
     }
     Entry& entry = found->second;
     // Now that its session is known, the exact identity finds it too.
@@ -160,6 +161,7 @@ void OrderIdentityMap::Learn(const TradeApi::Order& order) {
         entry.OrderSysID = order.OrderID;
         IndexExchange(id, entry);
     }
+    return entry;
 }
 
 std::optional<OrderIdentityMap::Entry> OrderIdentityMap::FindUpstream(const Identity& upstream,

@@ -55,7 +55,8 @@ public:
     void Forget(uint64_t id);
     // What an order return or an order query answer teaches: the order's
     // exchange identity, instrument and price. An order not known yet joins.
-    void Learn(const TradeApi::Order& order);
+    // The order's entry as it is now.
+    Entry Learn(const TradeApi::Order& order);
 
     // The entry of an order by its upstream identity (an entry recorded while
     // the upstream session was unknown matches any session), by the identity

@@ -100,10 +100,8 @@ bool ProxyAccess::ParseRange(const std::string& text, Range& range) {
     return range.PrefixBits <= maximum;
 }
 
-bool ProxyAccess::InRange(const Range& range, const std::string& address) {
-    unsigned char bytes[16];
-    size_t length = 0;
-    if (!AddressBytes(address, bytes, length) || length != range.Length) {
+bool ProxyAccess::InRange(const Range& range, const unsigned char* bytes, size_t length) {
+    if (length != range.Length) {
         return false;
     }
     const int whole = range.PrefixBits / 8;
@@ -175,8 +173,13 @@ std::string ProxyAccess::ReadUsers(const std::string& path) {
 }
 
 bool ProxyAccess::Admits(const std::string& address) {
-    bool admitted = Ranges.empty() || std::any_of(Ranges.begin(), Ranges.end(),
-                                                  [&](const Range& r) { return InRange(r, address); });
+    bool admitted = Ranges.empty();
+    unsigned char bytes[16];
+    size_t length = 0;
+    if (!admitted && AddressBytes(address, bytes, length)) {
+        admitted = std::any_of(Ranges.begin(), Ranges.end(),
+                               [&](const Range& range) { return InRange(range, bytes, length); });
+    }
     if (admitted) {
         SlimLockGuard guard(Lock);
         const auto blocked = BlockedUntil.find(address);

@@ -77,7 +77,8 @@ private:
         int PrefixBits;
     };
     static bool ParseRange(const std::string& text, Range& range);
-    static bool InRange(const Range& range, const std::string& address);
+    // The address's 4 or 16 bytes within the range.
+    static bool InRange(const Range& range, const unsigned char* bytes, size_t length);
     std::string ReadUsers(const std::string& path);
 
     bool CheckLogins = false;

@@ -169,7 +169,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             }
             tradeSession.AnswerOrders(orders);
             for (const auto& order : trade.Seen) {
-                tradeSession.PushOrderReturn(order);
+                tradeSession.PushOrderReturn(order, shared.Identities.Learn(order));
                 tradeSession.PushRefusal(order, input.ConsumeIntegral<int>());
             }
             TradeApi::Instrument instrument;
