@@ -23,36 +23,40 @@ public:
     // The sessions use Shared: they end before it goes.
     ~FTDTradeProxyServer() override { Shutdown(); }
 
-    void OnQueryOrder(const std::vector<TradeApi::Order>& orders) {
+    // The answers of queries asked with `filter` (QueryFilterOf): they go to
+    // the clients that wait for a query of that kind and filter.
+    void OnQueryOrder(const std::vector<TradeApi::Order>& orders,
+                      const TradeApi::QueryParams& filter = TradeApi::QueryParams()) {
         for (const TradeApi::Order& order : orders) {
             Shared.Identities.Learn(order);
         }
-        ForEachSession([&](FTDTradeSession& session) { session.AnswerOrders(orders); });
+        ForEachSession([&](FTDTradeSession& session) { session.AnswerOrders(orders, filter); });
     }
-    void OnQueryTrade(const std::vector<TradeApi::TradeOrder>& trades) {
-        ForEachSession([&](FTDTradeSession& session) { session.AnswerTrades(trades); });
+    void OnQueryTrade(const std::vector<TradeApi::TradeOrder>& trades,
+                      const TradeApi::QueryParams& filter = TradeApi::QueryParams()) {
+        ForEachSession([&](FTDTradeSession& session) { session.AnswerTrades(trades, filter); });
     }
-    void OnQueryPosition(const std::vector<TradeApi::Position>& positions) {
-        ForEachSession([&](FTDTradeSession& session) { session.AnswerPositions(positions); });
+    void OnQueryPosition(const std::vector<TradeApi::Position>& positions,
+                         const TradeApi::QueryParams& filter = TradeApi::QueryParams()) {
+        ForEachSession([&](FTDTradeSession& session) { session.AnswerPositions(positions, filter); });
     }
-    // The answer of the instrument query for instrumentID.
     void OnQueryInstrument(const std::vector<TradeApi::Instrument>& instruments,
-                           const std::string& instrumentID) {
-        ForEachSession(
-            [&](FTDTradeSession& session) { session.AnswerInstruments(instruments, instrumentID); });
+                           const TradeApi::QueryParams& filter = TradeApi::QueryParams()) {
+        ForEachSession([&](FTDTradeSession& session) { session.AnswerInstruments(instruments, filter); });
     }
-    // The query of that kind (for an instrument query, of instrumentID) ended
-    // without an answer: the sessions that wait for it are told why.
-    void OnQueryFailed(QueryKind kind, const std::string& instrumentID, int errorID,
+    // The query of that kind and filter ended without an answer: the
+    // sessions that wait for it are told why.
+    void OnQueryFailed(QueryKind kind, const TradeApi::QueryParams& filter, int errorID,
                        const std::string& message) {
-        ForEachSession([&](FTDTradeSession& session) {
-            session.AnswerQueryError(kind, instrumentID, errorID, message);
-        });
+        ForEachSession(
+            [&](FTDTradeSession& session) { session.AnswerQueryError(kind, filter, errorID, message); });
     }
-    // The statement of the trading day that was asked for (empty: the
-    // latest), in the parts the front sent, its texts as the front sent them.
-    void OnSettlementInfo(const std::string& tradingDay, const std::vector<SettlementInfoField>& parts) {
-        ForEachSession([&](FTDTradeSession& session) { session.AnswerSettlement(tradingDay, parts); });
+    // The statement of the trading day asked for (SettlementDayOf(filter);
+    // empty: the latest), in the parts the front sent, its texts as the front
+    // sent them.
+    void OnSettlementInfo(const TradeApi::QueryParams& filter,
+                          const std::vector<SettlementInfoField>& parts) {
+        ForEachSession([&](FTDTradeSession& session) { session.AnswerSettlement(filter, parts); });
     }
     void OnQueryAccount(const TradeApi::Account& account) {
         ForEachSession([&](FTDTradeSession& session) { session.AnswerAccount(account); });

@@ -9,11 +9,22 @@
 #include "FTD/TransIds.h"
 #include "Utils/FieldText.h"
 
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 
 namespace Tesmora {
 namespace FTD {
+
+namespace {
+
+// The adapter's host asks as 0.
+uint64_t NextAsker() {
+    static std::atomic<uint64_t> next{1};
+    return next.fetch_add(1);
+}
+
+} // namespace
 
 using Utils::CopyText;
 using Utils::FieldText;
@@ -21,7 +32,11 @@ using Utils::SlimLockGuard;
 
 FTDTradeSession::FTDTradeSession(IProxiedTrade* trade, NetApi::ISession* netSession, TradeProxyShared& shared,
                                  ProxyAccess& access)
-    : FTDProxySession(netSession, access), Trade(trade), Shared(shared) {}
+    : FTDProxySession(netSession, access), Trade(trade), Shared(shared), Asker(NextAsker()) {}
+
+FTDTradeSession::~FTDTradeSession() {
+    Trade->ProxyForget(Asker);
+}
 
 bool FTDTradeSession::MayActFor(const std::string& brokerID, const std::string& investorID) const {
     return User == nullptr || User->MayActFor(brokerID, investorID);

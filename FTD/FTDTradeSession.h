@@ -43,25 +43,28 @@ public:
     // `shared` and `access` are the proxy server's and outlive the session.
     FTDTradeSession(IProxiedTrade* trade, NetApi::ISession* netSession, TradeProxyShared& shared,
                     ProxyAccess& access);
+    // Its waiting queries that nobody else asked for end with it.
+    ~FTDTradeSession() override;
 
     void OnReceiveFields(uint16_t series, uint32_t transID, uint32_t reqID, uint32_t counter,
                          uint16_t fieldCount) override;
     void OnFieldData(uint16_t fid, const FTDFieldInfo& info, const char* data, size_t length) override;
 
     // The steps of the proxy server's broadcasts; each decides by itself
-    // whether this client gets anything.
-    void AnswerOrders(const std::vector<TradeApi::Order>& orders);
-    void AnswerTrades(const std::vector<TradeApi::TradeOrder>& trades);
-    void AnswerPositions(const std::vector<TradeApi::Position>& positions);
+    // whether this client gets anything: a query answer only when the client
+    // waits for one of its kind asked with the same filter (QueryFilterOf).
+    void AnswerOrders(const std::vector<TradeApi::Order>& orders, const TradeApi::QueryParams& filter);
+    void AnswerTrades(const std::vector<TradeApi::TradeOrder>& trades, const TradeApi::QueryParams& filter);
+    void AnswerPositions(const std::vector<TradeApi::Position>& positions,
+                         const TradeApi::QueryParams& filter);
     void AnswerInstruments(const std::vector<TradeApi::Instrument>& instruments,
-                           const std::string& instrumentID);
-    // The client's query of that kind gets an error answer: RspInfo with the
-    // error, no record, marked last. For instruments and statements, `filter`
-    // names the instrument or trading day asked for; empty: every one.
-    void AnswerQueryError(QueryKind kind, const std::string& filter, int errorID, const std::string& message);
+                           const TradeApi::QueryParams& filter);
+    // The client's query of that kind and filter gets an error answer:
+    // RspInfo with the error, no record, marked last.
+    void AnswerQueryError(QueryKind kind, const TradeApi::QueryParams& filter, int errorID,
+                          const std::string& message);
     void AnswerAccount(const TradeApi::Account& account);
-    // The answer to the client's settlement query, when it asked for that trading day.
-    void AnswerSettlement(const std::string& tradingDay, const std::vector<SettlementInfoField>& parts);
+    void AnswerSettlement(const TradeApi::QueryParams& filter, const std::vector<SettlementInfoField>& parts);
     // The front refused an insertion or an action; errorID is its number, 0
     // when it gave none.
     void PushRefusal(const TradeApi::Order& order, int errorID);
@@ -139,6 +142,9 @@ private:
     void AnswerCommissionRates();
     void SendExecOrders();
     void SendQueryError(Pending pending, uint32_t transID, int errorID, const std::string& message);
+    void SendQueryErrorTo(uint32_t reqID, uint32_t transID, int errorID, const std::string& message);
+    // Whether the client waits for an answer of that kind and filter.
+    bool Awaits(Pending pending, const TradeApi::QueryParams& filter) const;
     // The answer of a refused request: its RspInfo, then the request's record.
     template <class Record>
     void SendRefusal(uint32_t transID, uint32_t reqID, int errorID, const std::string& message, uint16_t fid,
@@ -184,6 +190,8 @@ private:
     IProxiedTrade* const Trade;
     // Not owned: the proxy server's, which outlives its sessions.
     TradeProxyShared& Shared;
+    // Names this client among the askers of the adapter's queries.
+    const uint64_t Asker;
 
     // Worker thread only: whether the package being decoded was answered a login.
     bool LoginAnswered = false;
@@ -198,8 +206,7 @@ private:
     std::vector<TradeApi::Order> PendingExecOrders;
     std::vector<TradeApi::Instrument> Instruments;
     std::optional<uint32_t> PendingRequests[Kinds];
-    std::string PendingInstrumentID;  // of the pending QryInstrument
-    std::string PendingSettlementDay; // of the pending QrySettlementInfo
+    TradeApi::QueryParams PendingFilters[Kinds]; // the filters of the pending queries
     std::string LoginBrokerID;
     std::string LoginUserID;
     bool LoggedIn = false;

@@ -65,7 +65,6 @@ void FTDTradeSession::Query(uint16_t fid, const char* data, size_t length) {
         pending = QryInstrument;
         kind = QueryKind::Instrument;
         answerID = TransId::QryInstrumentAnswer;
-        PendingInstrumentID = params.InstrumentID;
         break;
     }
     case Fid::QrySettlementInfo: {
@@ -74,16 +73,33 @@ void FTDTradeSession::Query(uint16_t fid, const char* data, size_t length) {
         pending = QrySettlementInfo;
         kind = QueryKind::Settlement;
         answerID = TransId::QrySettlementInfoAnswer;
-        PendingSettlementDay = SettlementDayOf(params);
         break;
     }
     default:
         return;
     }
-    PendingRequests[pending] = CurrentReqID;
-    if (!Trade->ProxyQuery(kind, params)) {
-        SendQueryError(pending, answerID, LocalRefusalErrorID, "ErrNotOpened");
+    if (PendingRequests[pending]) {
+        // One query of a kind at a time, as a front allows: the earlier one
+        // is still owed its answer.
+        SendQueryErrorTo(CurrentReqID, answerID, LocalRefusalErrorID, "ErrTooManyRequests");
+        return;
     }
+    PendingRequests[pending] = CurrentReqID;
+    PendingFilters[pending] = QueryFilterOf(kind, params);
+    const ProxyRefusal refusal = Trade->ProxyQuery(kind, params, Asker);
+    if (refusal.Refused) {
+        SendQueryError(pending, answerID, LocalRefusalErrorID, refusal.Message);
+    }
+}
+
+void FTDTradeSession::SendQueryErrorTo(uint32_t reqID, uint32_t transID, int errorID,
+                                       const std::string& message) {
+    RspInfoField info{};
+    info.ErrorID = errorID != 0 ? errorID : LocalRefusalErrorID;
+    Utils::CopyText(info.ErrorMsg, message);
+    FTDPackage package = NewPackage(Series::Query, transID, reqID, QueryKey);
+    package.AddRecord(Fid::RspInfo, RspInfoLayout(), info);
+    Transmit(package);
 }
 
 void FTDTradeSession::SendQueryError(Pending pending, uint32_t transID, int errorID,
@@ -91,42 +107,26 @@ void FTDTradeSession::SendQueryError(Pending pending, uint32_t transID, int erro
     if (!PendingRequests[pending]) {
         return;
     }
-    RspInfoField info{};
-    info.ErrorID = errorID != 0 ? errorID : LocalRefusalErrorID;
-    Utils::CopyText(info.ErrorMsg, message);
-    FTDPackage package = NewPackage(Series::Query, transID, *PendingRequests[pending], QueryKey);
-    package.AddRecord(Fid::RspInfo, RspInfoLayout(), info);
-    Transmit(package);
+    SendQueryErrorTo(*PendingRequests[pending], transID, errorID, message);
     PendingRequests[pending].reset();
 }
 
-void FTDTradeSession::AnswerQueryError(QueryKind kind, const std::string& filter, int errorID,
+bool FTDTradeSession::Awaits(Pending pending, const TradeApi::QueryParams& filter) const {
+    return PendingRequests[pending] && SameQueryFilter(PendingFilters[pending], filter);
+}
+
+void FTDTradeSession::AnswerQueryError(QueryKind kind, const TradeApi::QueryParams& filter, int errorID,
                                        const std::string& message) {
+    static const Pending pendings[] = {QryOrder,          QryTrade,      QryInvestorPosition,
+                                       QryTradingAccount, QryInstrument, QrySettlementInfo};
+    static const uint32_t answers[] = {TransId::QryOrderAnswer,      TransId::QryTradeAnswer,
+                                       TransId::QryPositionAnswer,   TransId::QryAccountAnswer,
+                                       TransId::QryInstrumentAnswer, TransId::QrySettlementInfoAnswer};
+    static_assert(sizeof pendings / sizeof pendings[0] == QueryKindCount, "a request for every kind");
     SlimLockGuard guard(Lock);
-    switch (kind) {
-    case QueryKind::Order:
-        SendQueryError(QryOrder, TransId::QryOrderAnswer, errorID, message);
-        break;
-    case QueryKind::Trade:
-        SendQueryError(QryTrade, TransId::QryTradeAnswer, errorID, message);
-        break;
-    case QueryKind::Position:
-        SendQueryError(QryInvestorPosition, TransId::QryPositionAnswer, errorID, message);
-        break;
-    case QueryKind::Account:
-        SendQueryError(QryTradingAccount, TransId::QryAccountAnswer, errorID, message);
-        break;
-    case QueryKind::Instrument:
-        // Every instrument query ends when the adapter closes (no instrument named).
-        if (filter.empty() || filter == PendingInstrumentID) {
-            SendQueryError(QryInstrument, TransId::QryInstrumentAnswer, errorID, message);
-        }
-        break;
-    case QueryKind::Settlement:
-        if (filter.empty() || filter == PendingSettlementDay) {
-            SendQueryError(QrySettlementInfo, TransId::QrySettlementInfoAnswer, errorID, message);
-        }
-        break;
+    const Pending pending = pendings[int(kind)];
+    if (Awaits(pending, filter)) {
+        SendQueryError(pending, answers[int(kind)], errorID, message);
     }
 }
 
@@ -182,9 +182,10 @@ void FTDTradeSession::SendExecOrders() {
 
 // ---------------------------------------------------------------- answers and pushes
 
-void FTDTradeSession::AnswerOrders(const std::vector<TradeApi::Order>& orders) {
+void FTDTradeSession::AnswerOrders(const std::vector<TradeApi::Order>& orders,
+                                   const TradeApi::QueryParams& filter) {
     SlimLockGuard guard(Lock);
-    if (!PendingRequests[QryOrder]) {
+    if (!Awaits(QryOrder, filter)) {
         return;
     }
     std::vector<OrderField> fields;
@@ -209,12 +210,12 @@ void FTDTradeSession::AnswerOrders(const std::vector<TradeApi::Order>& orders) {
     }
     SendInBatches(TransId::QryOrderAnswer, *PendingRequests[QryOrder], Fid::Order, OrderLayout(), fields);
     PendingRequests[QryOrder].reset();
-    SendExecOrders();
 }
 
-void FTDTradeSession::AnswerTrades(const std::vector<TradeApi::TradeOrder>& trades) {
+void FTDTradeSession::AnswerTrades(const std::vector<TradeApi::TradeOrder>& trades,
+                                   const TradeApi::QueryParams& filter) {
     SlimLockGuard guard(Lock);
-    if (!PendingRequests[QryTrade]) {
+    if (!Awaits(QryTrade, filter)) {
         return;
     }
     std::vector<TradeField> fields;
@@ -226,9 +227,10 @@ void FTDTradeSession::AnswerTrades(const std::vector<TradeApi::TradeOrder>& trad
     PendingRequests[QryTrade].reset();
 }
 
-void FTDTradeSession::AnswerPositions(const std::vector<TradeApi::Position>& positions) {
+void FTDTradeSession::AnswerPositions(const std::vector<TradeApi::Position>& positions,
+                                      const TradeApi::QueryParams& filter) {
     SlimLockGuard guard(Lock);
-    if (!PendingRequests[QryInvestorPosition]) {
+    if (!Awaits(QryInvestorPosition, filter)) {
         return;
     }
     std::vector<InvestorPositionField> fields;
@@ -242,9 +244,9 @@ void FTDTradeSession::AnswerPositions(const std::vector<TradeApi::Position>& pos
 }
 
 void FTDTradeSession::AnswerInstruments(const std::vector<TradeApi::Instrument>& instruments,
-                                        const std::string& instrumentID) {
+                                        const TradeApi::QueryParams& filter) {
     SlimLockGuard guard(Lock);
-    if (!PendingRequests[QryInstrument] || instrumentID != PendingInstrumentID) {
+    if (!Awaits(QryInstrument, filter)) {
         return;
     }
     Instruments = instruments;
@@ -258,10 +260,10 @@ void FTDTradeSession::AnswerInstruments(const std::vector<TradeApi::Instrument>&
     PendingRequests[QryInstrument].reset();
 }
 
-void FTDTradeSession::AnswerSettlement(const std::string& tradingDay,
+void FTDTradeSession::AnswerSettlement(const TradeApi::QueryParams& filter,
                                        const std::vector<SettlementInfoField>& parts) {
     SlimLockGuard guard(Lock);
-    if (!PendingRequests[QrySettlementInfo] || tradingDay != PendingSettlementDay) {
+    if (!Awaits(QrySettlementInfo, filter)) {
         return;
     }
     SendInBatches(TransId::QrySettlementInfoAnswer, *PendingRequests[QrySettlementInfo], Fid::SettlementInfo,

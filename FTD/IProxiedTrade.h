@@ -26,6 +26,33 @@ inline const std::string& SettlementDayOf(const TradeApi::QueryParams& params) {
     return params.ProductID;
 }
 
+// What of a query's parameters reaches the front for its kind. Queries with
+// equal filters get the same rows: only they share an answer.
+inline TradeApi::QueryParams QueryFilterOf(QueryKind kind, const TradeApi::QueryParams& params) {
+    TradeApi::QueryParams filter;
+    switch (kind) {
+    case QueryKind::Order:
+    case QueryKind::Trade:
+        filter.ExchangeID = params.ExchangeID;
+        filter.InstrumentID = params.InstrumentID;
+        break;
+    case QueryKind::Position:
+    case QueryKind::Instrument:
+        filter.InstrumentID = params.InstrumentID;
+        break;
+    case QueryKind::Account:
+        break;
+    case QueryKind::Settlement:
+        filter.ProductID = SettlementDayOf(params);
+        break;
+    }
+    return filter;
+}
+
+inline bool SameQueryFilter(const TradeApi::QueryParams& a, const TradeApi::QueryParams& b) {
+    return a.InstrumentID == b.InstrumentID && a.ExchangeID == b.ExchangeID && a.ProductID == b.ProductID;
+}
+
 // What the adapter's own login upstream gave; the downstream login answers
 // carry it. Zero and empty before the adapter's first login.
 struct UpstreamLogin {
@@ -68,11 +95,14 @@ public:
     // did not go out.
     virtual ProxyRefusal ProxyExecOrder(const InputExecOrderField& request,
                                         const BeforeSending& beforeSending) = 0;
-    // A query on behalf of a downstream client: paced to the front's
-    // allowance and coalesced with queries of its kind that wait or are under
-    // way. Its answer, or an error, comes through the proxy server's
-    // broadcasts. False when the adapter is closed: nothing will come.
-    virtual bool ProxyQuery(QueryKind kind, const TradeApi::QueryParams& params) = 0;
+    // A query on behalf of a downstream client, `asker` naming it: paced to
+    // the front's allowance and coalesced with queries of its kind and filter
+    // that wait or are under way. Its answer, or an error, comes through the
+    // proxy server's broadcasts, carrying the filter. The refusal when nothing
+    // will come (the adapter is closed, or the asker has too many waiting).
+    virtual ProxyRefusal ProxyQuery(QueryKind kind, const TradeApi::QueryParams& params, uint64_t asker) = 0;
+    // The asker is gone: its waiting demands that nobody else shares end.
+    virtual void ProxyForget(uint64_t asker) = 0;
     // The adapter's upstream session as its last login gave it. Any thread.
     virtual UpstreamLogin ProxyUpstreamLogin() = 0;
 };

@@ -25,6 +25,9 @@ constexpr const char ProxyIdleSeconds[] = "Proxy.IdleSeconds";
 // "1": the trade adapter's queries wait for the front's query allowance
 // instead of failing with "ErrTooManyRequests".
 constexpr const char QueryQueue[] = "QueryQueue";
+// Seconds a query may wait for its answer before its askers get
+// "ErrQueryTimeout" (default 10).
+constexpr const char QueryDeadline[] = "QueryDeadline";
 // Who may use the proxies: a users file (`user:hash:brokers:investors[:appid]`
 // a line; logins are then checked against it) and an allow-list of addresses
 // and CIDR ranges, separated by commas or spaces.

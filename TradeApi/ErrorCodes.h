@@ -87,6 +87,8 @@ constexpr const char ErrIncorrectAuthorizationInformation[] = "ErrIncorrectAutho
 // The proxies' users file or allow-list cannot be used; the error's provider
 // message says where.
 constexpr const char ErrProxyConfig[] = "ErrProxyConfig";
+// A query's answer did not come within "QueryDeadline".
+constexpr const char ErrQueryTimeout[] = "ErrQueryTimeout";
 
 } // namespace ErrorCode
 
@@ -167,6 +169,7 @@ constexpr const char* const AllErrorCodes[] = {
     ErrorCode::ErrAccountFrozened,
     ErrorCode::ErrIncorrectAuthorizationInformation,
     ErrorCode::ErrProxyConfig,
+    ErrorCode::ErrQueryTimeout,
 };
 constexpr std::size_t ErrorCodeCount = sizeof(AllErrorCodes) / sizeof(AllErrorCodes[0]);
 

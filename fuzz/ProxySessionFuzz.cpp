@@ -73,7 +73,10 @@ public:
         Seen.push_back(order);
         return {};
     }
-    bool ProxyQuery(FTD::QueryKind, const TradeApi::QueryParams&) override { return ++Next % 2 == 0; }
+    FTD::ProxyRefusal ProxyQuery(FTD::QueryKind, const TradeApi::QueryParams&, uint64_t) override {
+        return ++Next % 2 == 0 ? FTD::ProxyRefusal() : FTD::ProxyRefusal{true, "ErrNotOpened"};
+    }
+    void ProxyForget(uint64_t) override {}
     FTD::UpstreamLogin ProxyUpstreamLogin() override {
         FTD::UpstreamLogin login;
         login.FrontID = 1;

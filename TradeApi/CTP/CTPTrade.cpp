@@ -3,10 +3,25 @@
 
 #include "TradeApi/CTP/AdapterVersion.h"
 #include "TradeApi/CTP/BasePath.h"
-#include <thread>
+#include <cstdlib>
 
 namespace Tesmora {
 namespace TradeApi {
+
+namespace {
+
+// "QueryDeadline" in seconds, fractions allowed; a value that is not a
+// positive number keeps the default.
+std::chrono::milliseconds DeadlineOf(const std::string& text, std::chrono::milliseconds fallback) {
+    char* end = nullptr;
+    const double seconds = std::strtod(text.c_str(), &end);
+    if (end == text.c_str() || *end != '\0' || !(seconds > 0) || seconds > 86400) {
+        return fallback;
+    }
+    return std::chrono::milliseconds(static_cast<long long>(seconds * 1000 + 0.5));
+}
+
+} // namespace
 
 // The listener first (nothing is notified during teardown, whoever asks), then
 // the API, then the proxy (no downstream request comes after it), then the
@@ -32,10 +47,6 @@ std::string CTPTrade::GetBasePath() {
     return BasePath::Trade().Get();
 }
 
-void CTPTrade::PauseChain(std::chrono::milliseconds delay) {
-    std::this_thread::sleep_for(delay);
-}
-
 void CTPTrade::SubscribeTopics(CThostFtdcTraderApi& api) {
     api.SubscribePrivateTopic(THOST_TERT_QUICK);
     api.SubscribePublicTopic(THOST_TERT_RESTART);
@@ -49,15 +60,19 @@ void CTPTrade::Open(const OpenParams& params) {
         {
             std::lock_guard<std::mutex> lifecycle(LifecycleMutex);
             if (BeginOpen(params, notices)) {
+                std::chrono::milliseconds deadline = QueryPacer::Limits().Deadline;
                 {
                     std::lock_guard<std::mutex> guard(ParamsMutex);
                     const auto queue = Params.Configs.find(ConfigKey::QueryQueue);
                     QueueHostQueries.store(queue != Params.Configs.end() && queue->second == "1");
+                    const auto seconds = Params.Configs.find(ConfigKey::QueryDeadline);
+                    if (seconds != Params.Configs.end()) {
+                        deadline = DeadlineOf(seconds->second, deadline);
+                    }
                 }
                 Allowance.Resume();
-                if (QueryPacer* pacer = PacerPointer.load()) {
-                    pacer->Reopen();
-                }
+                Pacer().Reopen();
+                Pacer().SetDeadline(deadline);
                 if (StartProxy(ProxyServer, this, notices)) {
                     StartApi(notices);
                 }
@@ -84,12 +99,9 @@ void CTPTrade::Close() {
 void CTPTrade::OnConnectionLost() {
     {
         std::lock_guard<std::mutex> guard(QueryMutex);
-        OrderList.clear();
-        TradeList.clear();
-        PositionList.clear();
-        SettlementParts.clear();
-        InstrumentTable.clear();
-        PendingInstrumentID.clear();
+        for (int kind = 0; kind < FTD::QueryKindCount; ++kind) {
+            ClearGatheredLocked(FTD::QueryKind(kind));
+        }
     }
     if (QueryPacer* pacer = PacerPointer.load()) {
         pacer->Requeue();

@@ -10,10 +10,12 @@
 #include "ThostFtdcTraderApi.h"
 
 #include <chrono>
+#include <deque>
 #include <functional>
 #include <mutex>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace Tesmora {
@@ -43,7 +45,8 @@ public:
     FTD::ProxyRefusal ProxyOrderAction(Order& order, const BeforeSending& beforeSending) override;
     FTD::ProxyRefusal ProxyExecOrder(const FTD::InputExecOrderField& request,
                                      const BeforeSending& beforeSending) override;
-    bool ProxyQuery(FTD::QueryKind kind, const QueryParams& params) override;
+    FTD::ProxyRefusal ProxyQuery(FTD::QueryKind kind, const QueryParams& params, uint64_t asker) override;
+    void ProxyForget(uint64_t asker) override;
     FTD::UpstreamLogin ProxyUpstreamLogin() override;
     void QueryOrder(const QueryParams& params) override;
     void QueryTrade(const QueryParams& params) override;
@@ -102,9 +105,11 @@ public:
     void OnRtnExecOrder(CThostFtdcExecOrderField* field) override;
     void OnRtnTrade(CThostFtdcTradeField* field) override;
     void OnRtnInstrumentStatus(CThostFtdcInstrumentStatusField* field) override;
+    // An error answer to a request: a query's ends that query.
+    void OnRspError(CThostFtdcRspInfoField* rspInfo, int requestID, bool isLast) override;
 
     // The chains' pauses: before the exercise-order query and before each rate
-    // query and the instrument delivery.
+    // query. They pass on the pacer's thread, never on the callback thread.
     static constexpr std::chrono::milliseconds ExecOrderQueryDelay{1000};
     static constexpr std::chrono::milliseconds RateQueryDelay{1200};
 
@@ -118,9 +123,11 @@ protected:
     void AfterLogin() override;
     void SubscribeTopics(CThostFtdcTraderApi& api) override;
     void OnConnectionLost() override;
-    // The blocking pause of a query chain on the callback thread; a test may
-    // shorten it.
-    virtual void PauseChain(std::chrono::milliseconds delay);
+    // The pause before a chain's next step, as the step is scheduled on the
+    // callback thread; a test may shorten it.
+    virtual std::chrono::milliseconds PauseChain(std::chrono::milliseconds delay) { return delay; }
+    // The pacer, created on first use.
+    QueryPacer& Pacer();
 
     // The front's query allowance; tests may shorten its pace.
     QueryAllowance Allowance;
@@ -130,29 +137,32 @@ private:
     // A query of the host: paced when "QueryQueue" is "1", else sent at once
     // with refusals reported as the description has them.
     void HostQuery(FTD::QueryKind kind, const QueryParams& params);
-    // Sends the query of that kind now; the API's result, or InstrumentBusy
-    // when another instrument chain holds the guard.
+    // Sends the query of that kind now, for the pacer; the API's result.
     int SendQuery(FTD::QueryKind kind, const QueryParams& params);
-    static constexpr int InstrumentBusy = -100;
-    // A chain's follow-up: waits for its turn of the allowance and asks again
-    // while the API refuses it for the allowance; the API's result, or
-    // FollowUpNotOpened when the adapter closed meanwhile.
-    int SendFollowUp(const std::function<int()>& send);
-    static constexpr int FollowUpNotOpened = -101;
-    QueryPacer& Pacer();
-    // The kind's answer went out, or the kind failed: its askers are answered.
-    void CompleteQuery(FTD::QueryKind kind);
-    void FailQuery(FTD::QueryKind kind, const std::string& instrumentID, int errorID,
-                   const std::string& message);
-    void FailQuery(FTD::QueryKind kind, const std::string& instrumentID,
-                   const CThostFtdcRspInfoField& rspInfo);
-    // A follow-up of the kind's chain could not go out: its askers get the error.
-    void FailFollowUp(FTD::QueryKind kind, const std::string& instrumentID, int result);
+    // A request of the kind's query or chain: its ID is what the answers
+    // must carry; the API's result.
+    int SendQueryRequest(FTD::QueryKind kind, const std::function<int(CThostFtdcTraderApi&, int)>& send);
+    // Whether an answer with that request ID belongs to a query given up;
+    // with QueryMutex held.
+    bool GivenUpLocked(int requestID) const { return GivenUpIDs.count(requestID) != 0; }
+    // The pacer ended the demand: its rows go, its late answer is dropped.
+    void OnPacerFailure(const QueryPacer::Ended& ended, QueryPacer::Failure failure);
+    // The rows gathered for the kind; with QueryMutex held.
+    void ClearGatheredLocked(FTD::QueryKind kind);
+    // The kind's answer is about to go out, or the kind failed: it is free
+    // again; Abandoned when its askers had their answer already.
+    QueryPacer::Completion CompleteQuery(FTD::QueryKind kind, QueryPacer::Ended& ended);
+    void FailQuery(FTD::QueryKind kind, int errorID, const std::string& message);
+    void FailQuery(FTD::QueryKind kind, const CThostFtdcRspInfoField& rspInfo);
+    // A chain's step with the API's result: false to run it again at the next
+    // turn (refused for the allowance); a refusal fails the kind.
+    bool FollowUpSent(FTD::QueryKind kind, int result);
     // A part of a list answer: a front error fails the kind, a row joins the
     // list under QueryMutex. Whether the answer goes on.
+    // Parts of a query given up at its deadline are dropped.
     template <typename Field, typename Record, typename Convert>
-    bool GatherRow(FTD::QueryKind kind, const Field* field, const CThostFtdcRspInfoField* rspInfo,
-                   std::vector<Record>& list, Convert convert);
+    bool GatherRow(FTD::QueryKind kind, int requestID, const Field* field,
+                   const CThostFtdcRspInfoField* rspInfo, std::vector<Record>& list, Convert convert);
     // Close: every waiting demand is answered with an error.
     void DropQueryDemands();
     // OrderAction's checks and request; the entries of the refusal it notified,
@@ -163,8 +173,10 @@ private:
     std::vector<ErrorInfo> InsertOrder(Order& order, const BeforeSending& beforeSending);
     std::vector<ErrorInfo> ActOnOrder(const Order& order, const BeforeSending& beforeSending, bool proxy);
     std::vector<ErrorInfo> RefuseOrderAction(std::vector<ErrorInfo> errors);
-    void QueryExecOrders(const CThostFtdcOrderField& lastOrder);
-    void QueryRate(bool margin);
+    int QueryExecOrders(const CThostFtdcOrderField& lastOrder);
+    int QueryRate(bool margin);
+    // The instrument chain's next rate query, after its pause.
+    void FollowWithRate(bool margin);
     void AbortInstrumentChain();
 
     // Deliveries of completed results: the kind is completed first, so that
@@ -175,7 +187,8 @@ private:
     template <typename Record>
     void DeliverList(std::vector<Record>& pending, FTD::QueryKind kind, int type,
                      void (TradeListener::*toListener)(const std::vector<Record>&),
-                     void (FTD::FTDTradeProxyServer::*toProxy)(const std::vector<Record>&));
+                     void (FTD::FTDTradeProxyServer::*toProxy)(const std::vector<Record>&,
+                                                               const QueryParams&));
     void DeliverOrders();
     void DeliverTrades();
     void DeliverPositions();
@@ -190,8 +203,8 @@ private:
     void DeliverOrderReturn(Order& order);
     void DeliverTradeReturn(const TradeOrder& trade);
 
-    // Query state: rows gathered on the callback thread, PendingInstrumentID
-    // also set by QueryInstrument on the caller's thread. All under QueryMutex,
+    // Query state: rows gathered on the callback thread, request IDs and
+    // PendingInstrumentID set by the thread sending. All under QueryMutex,
     // which is never held while the listener or the API is called.
     std::mutex QueryMutex;
     std::vector<Order> OrderList;
@@ -199,9 +212,15 @@ private:
     std::vector<Position> PositionList;
     std::unordered_map<std::string, Instrument> InstrumentTable;
     std::string PendingInstrumentID;
-    // The statement asked for downstream: its trading day, and its parts as the front sent them.
-    std::string PendingSettlementDay;
+    // The statement's parts as the front sent them.
     std::vector<FTD::SettlementInfoField> SettlementParts;
+    // The last request of each kind's query or chain, for the front's error answers.
+    int SentRequests[FTD::QueryKindCount] = {};
+    // Requests of queries given up at their deadline: their late answers are
+    // dropped. The newest MaxGivenUp are kept.
+    static constexpr size_t MaxGivenUp = 256;
+    std::unordered_set<int> GivenUpIDs;
+    std::deque<int> GivenUpOrder;
 
     // Created by the first Open that passes validation (host thread), before
     // any API thread exists; used by the deliveries on the callback thread.

@@ -8,71 +8,69 @@
 namespace Tesmora {
 namespace TradeApi {
 
-void CTPTrade::OnRspQryInstrument(CThostFtdcInstrumentField* field, CThostFtdcRspInfoField* rspInfo, int,
-                                  bool isLast) {
+void CTPTrade::OnRspQryInstrument(CThostFtdcInstrumentField* field, CThostFtdcRspInfoField* rspInfo,
+                                  int requestID, bool isLast) {
     AtBoundary("OnRspQryInstrument", [&] {
-        if (IsError(rspInfo) || field == nullptr) {
-            std::string instrumentID;
-            {
-                std::lock_guard<std::mutex> guard(QueryMutex);
-                instrumentID.swap(PendingInstrumentID);
+        {
+            std::lock_guard<std::mutex> guard(QueryMutex);
+            if (GivenUpLocked(requestID)) {
+                return;
             }
+        }
+        if (IsError(rspInfo) || field == nullptr) {
+            AbortInstrumentChain();
             if (IsError(rspInfo)) {
                 Notify(NotifyType::QueryInstrument, NotifyResult::Failed, {ResponseErrorOf(*rspInfo)});
-                FailQuery(FTD::QueryKind::Instrument, instrumentID, *rspInfo);
+                FailQuery(FTD::QueryKind::Instrument, *rspInfo);
             } else {
                 NotifyLocalError(NotifyType::QueryInstrument, ErrorCode::ErrNullResponce);
-                FailQuery(FTD::QueryKind::Instrument, instrumentID, FTD::LocalRefusalErrorID,
-                          ErrorCode::ErrNullResponce);
+                FailQuery(FTD::QueryKind::Instrument, FTD::LocalRefusalErrorID, ErrorCode::ErrNullResponce);
             }
             return;
         }
         const std::string instrumentID = FieldText(field->InstrumentID);
         {
             std::lock_guard<std::mutex> guard(QueryMutex);
-            if (instrumentID == PendingInstrumentID) {
+            if (instrumentID == PendingInstrumentID && !GivenUpLocked(requestID)) {
                 InstrumentTable[instrumentID] = ConvertInstrument(*field, false);
             }
         }
         if (isLast) {
-            PauseChain(RateQueryDelay);
-            QueryRate(true);
+            FollowWithRate(true);
         }
     });
 }
 
+void CTPTrade::FollowWithRate(bool margin) {
+    Pacer().FollowUp(FTD::QueryKind::Instrument, PauseChain(RateQueryDelay), true,
+                     [this, margin] { return FollowUpSent(FTD::QueryKind::Instrument, QueryRate(margin)); });
+}
+
 // The follow-up requests of the instrument chain, for PendingInstrumentID.
-void CTPTrade::QueryRate(bool margin) {
+int CTPTrade::QueryRate(bool margin) {
     const Credentials credentials = GetCredentials();
     std::string instrumentID;
     {
         std::lock_guard<std::mutex> guard(QueryMutex);
         instrumentID = PendingInstrumentID;
     }
-    const int result = SendFollowUp([&] {
-        if (margin) {
-            CThostFtdcQryInstrumentMarginRateField request{};
-            CopyText(request.BrokerID, credentials.BrokerID);
-            CopyText(request.InvestorID, credentials.UserID);
-            CopyText(request.InstrumentID, instrumentID);
-            request.HedgeFlag = '1'; // speculation
-            return CallApi([&](CThostFtdcTraderApi& api) {
-                return api.ReqQryInstrumentMarginRate(&request, NextRequestID());
-            });
-        }
-        CThostFtdcQryInstrumentCommissionRateField request{};
+    if (margin) {
+        CThostFtdcQryInstrumentMarginRateField request{};
         CopyText(request.BrokerID, credentials.BrokerID);
         CopyText(request.InvestorID, credentials.UserID);
         CopyText(request.InstrumentID, instrumentID);
-        return CallApi([&](CThostFtdcTraderApi& api) {
-            return api.ReqQryInstrumentCommissionRate(&request, NextRequestID());
+        request.HedgeFlag = '1'; // speculation
+        return SendQueryRequest(FTD::QueryKind::Instrument, [&](CThostFtdcTraderApi& api, int id) {
+            return api.ReqQryInstrumentMarginRate(&request, id);
         });
-    });
-    if (result == 0) {
-        return;
     }
-    AbortInstrumentChain();
-    FailFollowUp(FTD::QueryKind::Instrument, instrumentID, result);
+    CThostFtdcQryInstrumentCommissionRateField request{};
+    CopyText(request.BrokerID, credentials.BrokerID);
+    CopyText(request.InvestorID, credentials.UserID);
+    CopyText(request.InstrumentID, instrumentID);
+    return SendQueryRequest(FTD::QueryKind::Instrument, [&](CThostFtdcTraderApi& api, int id) {
+        return api.ReqQryInstrumentCommissionRate(&request, id);
+    });
 }
 
 // A stopped chain keeps neither its guard nor its instruments: they must not
@@ -84,8 +82,14 @@ void CTPTrade::AbortInstrumentChain() {
 }
 
 void CTPTrade::OnRspQryInstrumentMarginRate(CThostFtdcInstrumentMarginRateField* field,
-                                            CThostFtdcRspInfoField* rspInfo, int, bool isLast) {
+                                            CThostFtdcRspInfoField* rspInfo, int requestID, bool isLast) {
     AtBoundary("OnRspQryInstrumentMarginRate", [&] {
+        {
+            std::lock_guard<std::mutex> guard(QueryMutex);
+            if (GivenUpLocked(requestID)) {
+                return;
+            }
+        }
         if (IsError(rspInfo)) {
             Notify(NotifyType::QueryMarginRate, NotifyResult::Failed, {ResponseErrorOf(*rspInfo)});
         }
@@ -100,15 +104,20 @@ void CTPTrade::OnRspQryInstrumentMarginRate(CThostFtdcInstrumentMarginRateField*
             }
         }
         if (isLast) {
-            PauseChain(RateQueryDelay);
-            QueryRate(false);
+            FollowWithRate(false);
         }
     });
 }
 
 void CTPTrade::OnRspQryInstrumentCommissionRate(CThostFtdcInstrumentCommissionRateField* field,
-                                                CThostFtdcRspInfoField* rspInfo, int, bool isLast) {
+                                                CThostFtdcRspInfoField* rspInfo, int requestID, bool isLast) {
     AtBoundary("OnRspQryInstrumentCommissionRate", [&] {
+        {
+            std::lock_guard<std::mutex> guard(QueryMutex);
+            if (GivenUpLocked(requestID)) {
+                return;
+            }
+        }
         if (IsError(rspInfo)) {
             Notify(NotifyType::QueryCommissionRate, NotifyResult::Failed, {ResponseErrorOf(*rspInfo)});
         }
@@ -125,8 +134,9 @@ void CTPTrade::OnRspQryInstrumentCommissionRate(CThostFtdcInstrumentCommissionRa
                 }
             }
         }
+        // Delivered at once: a pause here would hold back the answer and
+        // pace no request.
         if (isLast) {
-            PauseChain(RateQueryDelay);
             DeliverInstruments();
         }
     });
@@ -134,7 +144,6 @@ void CTPTrade::OnRspQryInstrumentCommissionRate(CThostFtdcInstrumentCommissionRa
 
 void CTPTrade::DeliverInstruments() {
     std::vector<Instrument> instruments;
-    std::string instrumentID;
     {
         std::lock_guard<std::mutex> guard(QueryMutex);
         instruments.reserve(InstrumentTable.size());
@@ -142,15 +151,18 @@ void CTPTrade::DeliverInstruments() {
             instruments.push_back(std::move(entry.second));
         }
         InstrumentTable.clear();
-        instrumentID.swap(PendingInstrumentID);
+        PendingInstrumentID.clear();
     }
-    CompleteQuery(FTD::QueryKind::Instrument);
+    QueryPacer::Ended ended;
+    if (CompleteQuery(FTD::QueryKind::Instrument, ended) == QueryPacer::Completion::Abandoned) {
+        return;
+    }
     Notify(NotifyType::QueryInstrument, NotifyResult::Success);
     WithHostTexts(instruments, IsUtf8(), [&] {
         Listener.Call([&](TradeListener& listener) { listener.OnQueryInstrument(instruments); });
     });
     if (ProxyServer) {
-        ProxyServer->OnQueryInstrument(instruments, instrumentID);
+        ProxyServer->OnQueryInstrument(instruments, ended.Filter);
     }
 }
 

@@ -18,16 +18,33 @@ FTD::ProxyRefusal CTPTrade::ProxyOrderAction(Order& order, const BeforeSending& 
     return refusal;
 }
 
-bool CTPTrade::ProxyQuery(FTD::QueryKind kind, const QueryParams& params) {
-    bool accepted = false;
+FTD::ProxyRefusal CTPTrade::ProxyQuery(FTD::QueryKind kind, const QueryParams& params, uint64_t asker) {
+    FTD::ProxyRefusal refusal{true, ErrorCode::ErrNotOpened};
     AtBoundary("CTPTrade::ProxyQuery", [&] {
         // A closed adapter answers nothing; one whose front is away asks once it is back.
         if (!HasApi()) {
             return;
         }
-        accepted = Pacer().Demand(kind, params, false);
+        switch (Pacer().Demand(kind, params, asker)) {
+        case QueryPacer::Verdict::Accepted:
+            refusal = FTD::ProxyRefusal();
+            break;
+        case QueryPacer::Verdict::Closed:
+            break;
+        case QueryPacer::Verdict::Full:
+            refusal.Message = ErrorCode::ErrTooManyRequests;
+            break;
+        }
     });
-    return accepted;
+    return refusal;
+}
+
+void CTPTrade::ProxyForget(uint64_t asker) {
+    AtBoundary("CTPTrade::ProxyForget", [&] {
+        if (QueryPacer* pacer = PacerPointer.load()) {
+            pacer->Forget(asker);
+        }
+    });
 }
 
 FTD::ProxyRefusal CTPTrade::ProxyExecOrder(const FTD::InputExecOrderField& request,

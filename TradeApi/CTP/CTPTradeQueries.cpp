@@ -26,9 +26,9 @@ void CTPTrade::DropQueryDemands() {
     if (pacer == nullptr) {
         return;
     }
-    for (const QueryPacer::Dropped& dropped : pacer->DropAll()) {
+    for (const QueryPacer::Ended& dropped : pacer->DropAll()) {
         if (ProxyServer) {
-            ProxyServer->OnQueryFailed(dropped.QueryKind, "", FTD::LocalRefusalErrorID,
+            ProxyServer->OnQueryFailed(dropped.QueryKind, dropped.Filter, FTD::LocalRefusalErrorID,
                                        ErrorCode::ErrNotOpened);
         }
         if (dropped.Host) {
@@ -71,23 +71,22 @@ void CTPTrade::HostQuery(FTD::QueryKind kind, const QueryParams& params) {
         return;
     }
     if (QueueHostQueries.load()) {
-        if (!Pacer().Demand(kind, params, true)) {
+        const QueryPacer::Verdict verdict = Pacer().Demand(kind, params, QueryPacer::HostAsker);
+        if (verdict == QueryPacer::Verdict::Closed) {
             NotifyLocalError(type, ErrorCode::ErrNotOpened);
+        } else if (verdict == QueryPacer::Verdict::Full) {
+            NotifyLocalError(type, ErrorCode::ErrTooManyRequests);
         }
         return;
     }
     // Beside a query of the kind that the pacer has under way or waiting, the
     // answers of the two would mix; the front would most likely refuse it for
     // its pace anyway.
-    QueryPacer* pacer = PacerPointer.load();
-    if (kind != FTD::QueryKind::Instrument && pacer != nullptr && pacer->Busy(kind)) {
+    const int result = Pacer().SendNow(kind, params);
+    if (result == QueryPacer::Busy) {
         NotifyLocalError(type, ErrorCode::ErrTooManyRequests);
-        return;
-    }
-    Allowance.RecordSend();
-    const int result = SendQuery(kind, params);
-    if (result == InstrumentBusy) {
-        NotifyLocalError(type, ErrorCode::ErrTooManyRequests);
+    } else if (result == QueryPacer::Closed) {
+        NotifyLocalError(type, ErrorCode::ErrNotOpened);
     } else if (result != 0) {
         NotifyRefused(type, result);
     }
@@ -100,15 +99,100 @@ QueryPacer& CTPTrade::Pacer() {
             Allowance,
             [this](FTD::QueryKind kind, const QueryParams& params) { return SendQuery(kind, params); },
             [this] { return IsOpenedState(); },
-            [this](FTD::QueryKind kind, bool host) {
-                if (host) {
-                    NotifyLocalError(NotifyTypeOf(kind), ErrorCode::ErrUndefined);
-                }
-                FailQuery(kind, "", FTD::LocalRefusalErrorID, ErrorCode::ErrUndefined);
+            [this](const QueryPacer::Ended& ended, QueryPacer::Failure failure) {
+                OnPacerFailure(ended, failure);
             });
         PacerPointer.store(PacerOwner.get());
     }
     return *PacerOwner;
+}
+
+void CTPTrade::OnPacerFailure(const QueryPacer::Ended& ended, QueryPacer::Failure failure) {
+    {
+        std::lock_guard<std::mutex> guard(QueryMutex);
+        const int requestID = SentRequests[int(ended.QueryKind)];
+        if (failure == QueryPacer::Failure::DeadlinePassed && requestID != 0 &&
+            GivenUpIDs.insert(requestID).second) {
+            GivenUpOrder.push_back(requestID);
+            if (GivenUpOrder.size() > MaxGivenUp) {
+                GivenUpIDs.erase(GivenUpOrder.front());
+                GivenUpOrder.pop_front();
+            }
+        }
+        ClearGatheredLocked(ended.QueryKind);
+    }
+    const char* error =
+        failure == QueryPacer::Failure::DeadlinePassed ? ErrorCode::ErrQueryTimeout : ErrorCode::ErrUndefined;
+    if (ended.Host) {
+        NotifyLocalError(NotifyTypeOf(ended.QueryKind), error);
+    }
+    if (ProxyServer) {
+        ProxyServer->OnQueryFailed(ended.QueryKind, ended.Filter, FTD::LocalRefusalErrorID, error);
+    }
+}
+
+void CTPTrade::ClearGatheredLocked(FTD::QueryKind kind) {
+    switch (kind) {
+    case FTD::QueryKind::Order:
+        OrderList.clear();
+        break;
+    case FTD::QueryKind::Trade:
+        TradeList.clear();
+        break;
+    case FTD::QueryKind::Position:
+        PositionList.clear();
+        break;
+    case FTD::QueryKind::Account:
+        break;
+    case FTD::QueryKind::Instrument:
+        InstrumentTable.clear();
+        PendingInstrumentID.clear();
+        break;
+    case FTD::QueryKind::Settlement:
+        SettlementParts.clear();
+        break;
+    }
+}
+
+void CTPTrade::OnRspError(CThostFtdcRspInfoField* rspInfo, int requestID, bool isLast) {
+    AtBoundary("OnRspError", [&] {
+        if (!IsError(rspInfo)) {
+            return;
+        }
+        int kind = 0;
+        {
+            std::lock_guard<std::mutex> guard(QueryMutex);
+            while (kind < FTD::QueryKindCount && SentRequests[kind] != requestID) {
+                ++kind;
+            }
+        }
+        QueryParams filter;
+        QueryPacer* pacer = PacerPointer.load();
+        if (requestID == 0 || kind == FTD::QueryKindCount || pacer == nullptr ||
+            !pacer->FlightFilter(FTD::QueryKind(kind), filter)) {
+            Notify(NotifyType::Error, NotifyResult::Failed, {ResponseErrorOf(*rspInfo)});
+            return;
+        }
+        // The front's answer to a query under way: that query failed.
+        {
+            std::lock_guard<std::mutex> guard(QueryMutex);
+            ClearGatheredLocked(FTD::QueryKind(kind));
+        }
+        Notify(NotifyTypeOf(FTD::QueryKind(kind)), NotifyResult::Failed, {ResponseErrorOf(*rspInfo)});
+        FailQuery(FTD::QueryKind(kind), *rspInfo);
+        (void)isLast;
+    });
+}
+
+int CTPTrade::SendQueryRequest(FTD::QueryKind kind,
+                               const std::function<int(CThostFtdcTraderApi&, int)>& send) {
+    const int requestID = NextRequestID();
+    {
+        // Known before the request goes: its answer may come before the call returns.
+        std::lock_guard<std::mutex> guard(QueryMutex);
+        SentRequests[int(kind)] = requestID;
+    }
+    return CallApi([&](CThostFtdcTraderApi& api) { return send(api, requestID); });
 }
 
 int CTPTrade::SendQuery(FTD::QueryKind kind, const QueryParams& params) {
@@ -120,7 +204,8 @@ int CTPTrade::SendQuery(FTD::QueryKind kind, const QueryParams& params) {
         CopyText(request.InvestorID, credentials.UserID);
         CopyText(request.ExchangeID, params.ExchangeID);
         CopyText(request.InstrumentID, params.InstrumentID);
-        return CallApi([&](CThostFtdcTraderApi& api) { return api.ReqQryOrder(&request, NextRequestID()); });
+        return SendQueryRequest(
+            kind, [&](CThostFtdcTraderApi& api, int id) { return api.ReqQryOrder(&request, id); });
     }
     case FTD::QueryKind::Trade: {
         CThostFtdcQryTradeField request{};
@@ -128,22 +213,23 @@ int CTPTrade::SendQuery(FTD::QueryKind kind, const QueryParams& params) {
         CopyText(request.InvestorID, credentials.UserID);
         CopyText(request.ExchangeID, params.ExchangeID);
         CopyText(request.InstrumentID, params.InstrumentID);
-        return CallApi([&](CThostFtdcTraderApi& api) { return api.ReqQryTrade(&request, NextRequestID()); });
+        return SendQueryRequest(
+            kind, [&](CThostFtdcTraderApi& api, int id) { return api.ReqQryTrade(&request, id); });
     }
     case FTD::QueryKind::Position: {
         CThostFtdcQryInvestorPositionField request{};
         CopyText(request.BrokerID, credentials.BrokerID);
         CopyText(request.InvestorID, credentials.UserID);
         CopyText(request.InstrumentID, params.InstrumentID);
-        return CallApi(
-            [&](CThostFtdcTraderApi& api) { return api.ReqQryInvestorPosition(&request, NextRequestID()); });
+        return SendQueryRequest(
+            kind, [&](CThostFtdcTraderApi& api, int id) { return api.ReqQryInvestorPosition(&request, id); });
     }
     case FTD::QueryKind::Account: {
         CThostFtdcQryTradingAccountField request{};
         CopyText(request.BrokerID, credentials.BrokerID);
         CopyText(request.InvestorID, credentials.UserID);
-        return CallApi(
-            [&](CThostFtdcTraderApi& api) { return api.ReqQryTradingAccount(&request, NextRequestID()); });
+        return SendQueryRequest(
+            kind, [&](CThostFtdcTraderApi& api, int id) { return api.ReqQryTradingAccount(&request, id); });
     }
     case FTD::QueryKind::Settlement: {
         CThostFtdcQrySettlementInfoField request{};
@@ -152,97 +238,88 @@ int CTPTrade::SendQuery(FTD::QueryKind kind, const QueryParams& params) {
         CopyText(request.TradingDay, FTD::SettlementDayOf(params));
         {
             std::lock_guard<std::mutex> guard(QueryMutex);
-            PendingSettlementDay = FTD::SettlementDayOf(params);
             SettlementParts.clear();
         }
-        return CallApi(
-            [&](CThostFtdcTraderApi& api) { return api.ReqQrySettlementInfo(&request, NextRequestID()); });
+        return SendQueryRequest(
+            kind, [&](CThostFtdcTraderApi& api, int id) { return api.ReqQrySettlementInfo(&request, id); });
     }
     case FTD::QueryKind::Instrument:
         break;
     }
-    // The guard is claimed before the request goes out, so that two callers
-    // racing on different threads cannot both pass the check.
+    // One instrument chain at a time: the pacer sends none beside another.
     {
         std::lock_guard<std::mutex> guard(QueryMutex);
-        if (!PendingInstrumentID.empty()) {
-            return InstrumentBusy;
-        }
         PendingInstrumentID = params.InstrumentID;
+        InstrumentTable.clear();
     }
     CThostFtdcQryInstrumentField request{};
     CopyText(request.InstrumentID, params.InstrumentID);
-    const int result =
-        CallApi([&](CThostFtdcTraderApi& api) { return api.ReqQryInstrument(&request, NextRequestID()); });
+    return SendQueryRequest(
+        kind, [&](CThostFtdcTraderApi& api, int id) { return api.ReqQryInstrument(&request, id); });
+}
+
+bool CTPTrade::FollowUpSent(FTD::QueryKind kind, int result) {
+    if (result == -3) {
+        return false;
+    }
     if (result != 0) {
-        std::lock_guard<std::mutex> guard(QueryMutex);
-        if (PendingInstrumentID == params.InstrumentID) {
-            PendingInstrumentID.clear();
+        if (kind == FTD::QueryKind::Instrument) {
+            AbortInstrumentChain();
         }
+        NotifyRefused(NotifyTypeOf(kind), result);
+        FailQuery(kind, FTD::LocalRefusalErrorID, RefusedRequestError(result).Code);
     }
-    return result;
+    return true;
 }
 
-int CTPTrade::SendFollowUp(const std::function<int()>& send) {
-    for (;;) {
-        if (!Allowance.WaitTurn(std::chrono::steady_clock::now()) || !IsOpenedState()) {
-            return FollowUpNotOpened;
-        }
-        const int result = send();
-        if (result != -3) {
-            return result;
-        }
-    }
+QueryPacer::Completion CTPTrade::CompleteQuery(FTD::QueryKind kind, QueryPacer::Ended& ended) {
+    return Pacer().Complete(kind, ended);
 }
 
-void CTPTrade::CompleteQuery(FTD::QueryKind kind) {
-    if (QueryPacer* pacer = PacerPointer.load()) {
-        pacer->Completed(kind);
+void CTPTrade::FailQuery(FTD::QueryKind kind, int errorID, const std::string& message) {
+    QueryPacer::Ended ended;
+    if (CompleteQuery(kind, ended) == QueryPacer::Completion::Abandoned) {
+        return;
     }
-}
-
-void CTPTrade::FailQuery(FTD::QueryKind kind, const std::string& instrumentID, int errorID,
-                         const std::string& message) {
-    CompleteQuery(kind);
     if (ProxyServer) {
-        ProxyServer->OnQueryFailed(kind, instrumentID, errorID, message);
+        ProxyServer->OnQueryFailed(kind, ended.Filter, errorID, message);
     }
 }
 
-void CTPTrade::FailQuery(FTD::QueryKind kind, const std::string& instrumentID,
-                         const CThostFtdcRspInfoField& rspInfo) {
-    FailQuery(kind, instrumentID, rspInfo.ErrorID, FieldText(rspInfo.ErrorMsg));
+void CTPTrade::FailQuery(FTD::QueryKind kind, const CThostFtdcRspInfoField& rspInfo) {
+    FailQuery(kind, rspInfo.ErrorID, FieldText(rspInfo.ErrorMsg));
 }
 
 template <typename Field, typename Record, typename Convert>
-bool CTPTrade::GatherRow(FTD::QueryKind kind, const Field* field, const CThostFtdcRspInfoField* rspInfo,
-                         std::vector<Record>& list, Convert convert) {
+bool CTPTrade::GatherRow(FTD::QueryKind kind, int requestID, const Field* field,
+                         const CThostFtdcRspInfoField* rspInfo, std::vector<Record>& list, Convert convert) {
+    {
+        std::lock_guard<std::mutex> guard(QueryMutex);
+        if (GivenUpLocked(requestID)) {
+            return false;
+        }
+    }
     if (IsError(rspInfo)) {
         Notify(NotifyTypeOf(kind), NotifyResult::Failed, {ResponseErrorOf(*rspInfo)});
-        FailQuery(kind, "", *rspInfo);
+        FailQuery(kind, *rspInfo);
         return false;
     }
     if (field != nullptr) {
         Record row = convert(*field);
         std::lock_guard<std::mutex> guard(QueryMutex);
+        // Checked again with the row: the deadline may have passed meanwhile.
+        if (GivenUpLocked(requestID)) {
+            return false;
+        }
         list.push_back(std::move(row));
     }
     return true;
 }
 
-void CTPTrade::FailFollowUp(FTD::QueryKind kind, const std::string& instrumentID, int result) {
-    if (result == FollowUpNotOpened) {
-        NotifyLocalError(NotifyTypeOf(kind), ErrorCode::ErrNotOpened);
-        FailQuery(kind, instrumentID, FTD::LocalRefusalErrorID, ErrorCode::ErrNotOpened);
-    } else {
-        NotifyRefused(NotifyTypeOf(kind), result);
-        FailQuery(kind, instrumentID, FTD::LocalRefusalErrorID, RefusedRequestError(result).Code);
-    }
-}
-
-void CTPTrade::OnRspQryOrder(CThostFtdcOrderField* field, CThostFtdcRspInfoField* rspInfo, int, bool isLast) {
+void CTPTrade::OnRspQryOrder(CThostFtdcOrderField* field, CThostFtdcRspInfoField* rspInfo, int requestID,
+                             bool isLast) {
     AtBoundary("OnRspQryOrder", [&] {
-        if (!GatherRow(FTD::QueryKind::Order, field, rspInfo, OrderList,
+        if (!GatherRow(FTD::QueryKind::Order, requestID, field, rspInfo, OrderList,
                        [&](const auto& row) { return ConvertOrder(row, false); })) {
             return;
         }
@@ -254,31 +331,28 @@ void CTPTrade::OnRspQryOrder(CThostFtdcOrderField* field, CThostFtdcRspInfoField
             return;
         }
         const CThostFtdcOrderField lastOrder = *field;
-        PauseChain(ExecOrderQueryDelay);
-        QueryExecOrders(lastOrder);
+        Pacer().FollowUp(FTD::QueryKind::Order, PauseChain(ExecOrderQueryDelay), true, [this, lastOrder] {
+            return FollowUpSent(FTD::QueryKind::Order, QueryExecOrders(lastOrder));
+        });
     });
 }
 
-void CTPTrade::QueryExecOrders(const CThostFtdcOrderField& lastOrder) {
+int CTPTrade::QueryExecOrders(const CThostFtdcOrderField& lastOrder) {
     const Credentials credentials = GetCredentials();
     CThostFtdcQryExecOrderField request{};
     CopyText(request.BrokerID, credentials.BrokerID);
     CopyText(request.InvestorID, credentials.UserID);
     CopyText(request.ExchangeID, FieldText(lastOrder.ExchangeID));
     CopyText(request.InstrumentID, FieldText(lastOrder.InstrumentID));
-    const int result = SendFollowUp([&] {
-        return CallApi(
-            [&](CThostFtdcTraderApi& api) { return api.ReqQryExecOrder(&request, NextRequestID()); });
+    return SendQueryRequest(FTD::QueryKind::Order, [&](CThostFtdcTraderApi& api, int id) {
+        return api.ReqQryExecOrder(&request, id);
     });
-    if (result != 0) {
-        FailFollowUp(FTD::QueryKind::Order, "", result);
-    }
 }
 
-void CTPTrade::OnRspQryExecOrder(CThostFtdcExecOrderField* field, CThostFtdcRspInfoField* rspInfo, int,
-                                 bool isLast) {
+void CTPTrade::OnRspQryExecOrder(CThostFtdcExecOrderField* field, CThostFtdcRspInfoField* rspInfo,
+                                 int requestID, bool isLast) {
     AtBoundary("OnRspQryExecOrder", [&] {
-        if (!GatherRow(FTD::QueryKind::Order, field, rspInfo, OrderList,
+        if (!GatherRow(FTD::QueryKind::Order, requestID, field, rspInfo, OrderList,
                        [&](const auto& row) { return ConvertExecOrder(row, false); })) {
             return;
         }
@@ -288,9 +362,10 @@ void CTPTrade::OnRspQryExecOrder(CThostFtdcExecOrderField* field, CThostFtdcRspI
     });
 }
 
-void CTPTrade::OnRspQryTrade(CThostFtdcTradeField* field, CThostFtdcRspInfoField* rspInfo, int, bool isLast) {
+void CTPTrade::OnRspQryTrade(CThostFtdcTradeField* field, CThostFtdcRspInfoField* rspInfo, int requestID,
+                             bool isLast) {
     AtBoundary("OnRspQryTrade", [&] {
-        if (!GatherRow(FTD::QueryKind::Trade, field, rspInfo, TradeList,
+        if (!GatherRow(FTD::QueryKind::Trade, requestID, field, rspInfo, TradeList,
                        [&](const auto& row) { return ConvertTrade(row); })) {
             return;
         }
@@ -301,9 +376,9 @@ void CTPTrade::OnRspQryTrade(CThostFtdcTradeField* field, CThostFtdcRspInfoField
 }
 
 void CTPTrade::OnRspQryInvestorPosition(CThostFtdcInvestorPositionField* field,
-                                        CThostFtdcRspInfoField* rspInfo, int, bool isLast) {
+                                        CThostFtdcRspInfoField* rspInfo, int requestID, bool isLast) {
     AtBoundary("OnRspQryInvestorPosition", [&] {
-        if (!GatherRow(FTD::QueryKind::Position, field, rspInfo, PositionList,
+        if (!GatherRow(FTD::QueryKind::Position, requestID, field, rspInfo, PositionList,
                        [&](const auto& row) { return ConvertPosition(row); })) {
             return;
         }
@@ -316,12 +391,14 @@ void CTPTrade::OnRspQryInvestorPosition(CThostFtdcInvestorPositionField* field,
 // Only downstream programs ask for statements: the parts go to the proxy as
 // the front sent them, GBK included.
 void CTPTrade::OnRspQrySettlementInfo(CThostFtdcSettlementInfoField* field, CThostFtdcRspInfoField* rspInfo,
-                                      int, bool isLast) {
+                                      int requestID, bool isLast) {
     AtBoundary("OnRspQrySettlementInfo", [&] {
-        std::string tradingDay;
         std::vector<FTD::SettlementInfoField> parts;
         {
             std::lock_guard<std::mutex> guard(QueryMutex);
+            if (GivenUpLocked(requestID)) {
+                return;
+            }
             if (field != nullptr && !IsError(rspInfo)) {
                 FTD::SettlementInfoField part{};
                 CopyText(part.TradingDay, FieldText(field->TradingDay));
@@ -335,34 +412,39 @@ void CTPTrade::OnRspQrySettlementInfo(CThostFtdcSettlementInfoField* field, CTho
             if (!isLast && !IsError(rspInfo)) {
                 return;
             }
-            tradingDay = PendingSettlementDay;
             parts.swap(SettlementParts);
         }
         if (IsError(rspInfo)) {
-            FailQuery(FTD::QueryKind::Settlement, tradingDay, *rspInfo);
+            FailQuery(FTD::QueryKind::Settlement, *rspInfo);
             return;
         }
-        CompleteQuery(FTD::QueryKind::Settlement);
+        QueryPacer::Ended ended;
+        if (CompleteQuery(FTD::QueryKind::Settlement, ended) == QueryPacer::Completion::Abandoned) {
+            return;
+        }
         if (ProxyServer) {
-            ProxyServer->OnSettlementInfo(tradingDay, parts);
+            ProxyServer->OnSettlementInfo(ended.Filter, parts);
         }
     });
 }
 
 void CTPTrade::OnRspQryTradingAccount(CThostFtdcTradingAccountField* field, CThostFtdcRspInfoField* rspInfo,
-                                      int, bool isLast) {
+                                      int requestID, bool isLast) {
     AtBoundary("OnRspQryTradingAccount", [&] {
-        if (!isLast) {
-            return;
+        {
+            std::lock_guard<std::mutex> guard(QueryMutex);
+            if (!isLast || GivenUpLocked(requestID)) {
+                return;
+            }
         }
         if (IsError(rspInfo)) {
             Notify(NotifyType::QueryAccount, NotifyResult::Failed, {ResponseErrorOf(*rspInfo)});
-            FailQuery(FTD::QueryKind::Account, "", *rspInfo);
+            FailQuery(FTD::QueryKind::Account, *rspInfo);
             return;
         }
         if (field == nullptr) {
             NotifyLocalError(NotifyType::QueryAccount, ErrorCode::ErrNullResponce);
-            FailQuery(FTD::QueryKind::Account, "", FTD::LocalRefusalErrorID, ErrorCode::ErrNullResponce);
+            FailQuery(FTD::QueryKind::Account, FTD::LocalRefusalErrorID, ErrorCode::ErrNullResponce);
             return;
         }
         DeliverAccount(ConvertAccount(*field));
@@ -374,18 +456,22 @@ void CTPTrade::OnRspQryTradingAccount(CThostFtdcTradingAccountField* field, CTho
 template <typename Record>
 void CTPTrade::DeliverList(std::vector<Record>& pending, FTD::QueryKind kind, int type,
                            void (TradeListener::*toListener)(const std::vector<Record>&),
-                           void (FTD::FTDTradeProxyServer::*toProxy)(const std::vector<Record>&)) {
+                           void (FTD::FTDTradeProxyServer::*toProxy)(const std::vector<Record>&,
+                                                                     const QueryParams&)) {
     std::vector<Record> records;
     {
         std::lock_guard<std::mutex> guard(QueryMutex);
         records.swap(pending);
     }
-    CompleteQuery(kind);
+    QueryPacer::Ended ended;
+    if (CompleteQuery(kind, ended) == QueryPacer::Completion::Abandoned) {
+        return;
+    }
     Notify(type, NotifyResult::Success);
     WithHostTexts(records, IsUtf8(),
                   [&] { Listener.Call([&](TradeListener& listener) { (listener.*toListener)(records); }); });
     if (ProxyServer) {
-        (ProxyServer.get()->*toProxy)(records);
+        (ProxyServer.get()->*toProxy)(records, ended.Filter);
     }
 }
 
@@ -405,7 +491,10 @@ void CTPTrade::DeliverPositions() {
 }
 
 void CTPTrade::DeliverAccount(const Account& account) {
-    CompleteQuery(FTD::QueryKind::Account);
+    QueryPacer::Ended ended;
+    if (CompleteQuery(FTD::QueryKind::Account, ended) == QueryPacer::Completion::Abandoned) {
+        return;
+    }
     Notify(NotifyType::QueryAccount, NotifyResult::Success);
     Listener.Call([&](TradeListener& listener) { listener.OnQueryAccount(account); });
     if (ProxyServer) {

@@ -1,12 +1,11 @@
 // Every query answered with its own rows: a query asked again while its answer
 // is delivered, a connection lost in the middle of an answer or a chain, and a
 // demand that races Close.
-#include "TradeApi/CTP/QueryPacer.h"
 #include "TradeApi/TradeFixture.h"
 #include "support/Eventually.h"
 
 #include <atomic>
-#include <new>
+#include <thread>
 
 using namespace Tesmora::TradeApi;
 using namespace Tesmora::Testing;
@@ -85,6 +84,7 @@ TEST_F(CTPTradeAnswers, AnInstrumentChainThatCannotGoOnFreesItsGuard) {
     SetText(instrument.InstrumentID, "rb2105");
     Api().QueueResult("ReqQryInstrumentMarginRate", -1);
     Trade->OnRspQryInstrument(&instrument, nullptr, 3, true);
+    ASSERT_TRUE(Listener.WaitForNotification(NotifyType::QueryInstrument, NotifyResult::Failed));
     EXPECT_EQ(Listener.Notes().back(),
               (Note{NotifyType::QueryInstrument, NotifyResult::Failed, {"ErrNetwork"}}));
     Trade->QueryInstrument(rebar);
@@ -96,7 +96,7 @@ TEST_F(CTPTradeAnswers, AnInstrumentChainThatCannotGoOnFreesItsGuard) {
 // it for its pace.
 TEST_F(CTPTradeAnswers, AHostQueryBesideThePacersOfItsKindIsRefused) {
     OpenAndLogin();
-    ASSERT_TRUE(Trade->ProxyQuery(Tesmora::FTD::QueryKind::Account, QueryParams()));
+    ASSERT_FALSE(Trade->ProxyQuery(Tesmora::FTD::QueryKind::Account, QueryParams(), 1).Refused);
     ASSERT_TRUE(Eventually([&] { return Api().Count("ReqQryTradingAccount") == 1; }));
     Listener.Clear();
     Trade->QueryAccount(QueryParams());
@@ -109,51 +109,82 @@ TEST_F(CTPTradeAnswers, AHostQueryBesideThePacersOfItsKindIsRefused) {
     EXPECT_EQ(Api().Count("ReqQryTradingAccount"), 2u) << "the kind is free again after its answer";
 }
 
-// A demand that comes after Close dropped the demands (ProxyQuery saw the API
-// a moment before) is refused at once rather than waiting for the next Open.
-TEST(QueryPacer, ADemandAfterCloseIsRefusedUntilTheNextOpen) {
-    QueryAllowance allowance;
-    allowance.SetInterval(std::chrono::milliseconds(1));
-    std::atomic<int> sent{0};
-    QueryPacer pacer(
-        allowance,
-        [&](Tesmora::FTD::QueryKind, const QueryParams&) {
-            ++sent;
-            return 0;
-        },
-        [] { return true; });
-    pacer.DropAll();
-    EXPECT_FALSE(pacer.Demand(Tesmora::FTD::QueryKind::Account, QueryParams(), false));
-    pacer.Reopen();
-    EXPECT_TRUE(pacer.Demand(Tesmora::FTD::QueryKind::Account, QueryParams(), false));
-    EXPECT_TRUE(Eventually([&] { return sent.load() == 1; }));
+// A paced query that the front answers with an error answer, rather than
+// with its own answer, ends there: its askers get the front's error, and the
+// kind is free for the next.
+TEST_F(CTPTradeAnswers, AFrontErrorAnswerEndsThePacedQueryItAnswers) {
+    auto params = Params();
+    params.Configs["QueryQueue"] = "1";
+    Trade->Open(params);
+    Login();
+    Listener.Clear();
+    Trade->QueryAccount(QueryParams());
+    ASSERT_TRUE(Eventually([&] { return Api().Count("ReqQryTradingAccount") == 1; }));
+    auto error = RspInfo(90, "busy front");
+    Trade->OnRspError(&error, Api().Last("ReqQryTradingAccount").RequestID, true);
+    EXPECT_EQ(Listener.Notes(),
+              (std::vector<Note>{{NotifyType::QueryAccount, NotifyResult::Failed, {"ErrUndefined"}}}));
+    Trade->QueryAccount(QueryParams());
+    EXPECT_TRUE(Eventually([&] { return Api().Count("ReqQryTradingAccount") == 2; }))
+        << "the kind stayed in flight";
+    // An error answer to anything else is the host's general error, as before.
+    Trade->OnRspError(&error, 9999, true);
+    EXPECT_EQ(Listener.Notes().back(), (Note{NotifyType::Error, NotifyResult::Failed, {"ErrUndefined"}}));
 }
 
-// A send that throws (out of memory, say) ends its demand with an error answer;
-// the pacer's thread goes on with the next.
-TEST(QueryPacer, ASendThatThrowsFailsItsDemandAndThePacerGoesOn) {
-    QueryAllowance allowance;
-    allowance.SetInterval(std::chrono::milliseconds(1));
-    std::atomic<int> sent{0};
-    std::atomic<int> failed{0};
-    QueryPacer pacer(
-        allowance,
-        [&](Tesmora::FTD::QueryKind kind, const QueryParams&) {
-            if (kind == Tesmora::FTD::QueryKind::Trade) {
-                throw std::bad_alloc();
-            }
-            ++sent;
-            return 0;
-        },
-        [] { return true; },
-        [&](Tesmora::FTD::QueryKind kind, bool host) {
-            EXPECT_EQ(kind, Tesmora::FTD::QueryKind::Trade);
-            EXPECT_TRUE(host);
-            ++failed;
-        });
-    EXPECT_TRUE(pacer.Demand(Tesmora::FTD::QueryKind::Trade, QueryParams(), true));
-    EXPECT_TRUE(Eventually([&] { return failed.load() == 1; }));
-    EXPECT_TRUE(pacer.Demand(Tesmora::FTD::QueryKind::Account, QueryParams(), false));
-    EXPECT_TRUE(Eventually([&] { return sent.load() == 1; }));
-    EXPECT_FALSE(pacer.Busy(Tesmora::FTD::QueryKind::Trade)) << "the failed kind is free";
+// A query whose answer does not come within "QueryDeadline" fails, the kind
+// is free again, and the late answer is dropped rather than taken for the
+// answer of the next query of the kind.
+TEST_F(CTPTradeAnswers, AQueryPastItsDeadlineFailsAndItsLateAnswerIsDropped) {
+    auto params = Params();
+    params.Configs["QueryQueue"] = "1";
+    params.Configs["QueryDeadline"] = "0.001";
+    Trade->Open(params);
+    Login();
+    Listener.Clear();
+    Trade->QueryTrade(QueryParams());
+    ASSERT_TRUE(Listener.WaitForNotification(NotifyType::QueryTrade, NotifyResult::Failed));
+    EXPECT_EQ(Listener.Notes(),
+              (std::vector<Note>{{NotifyType::QueryTrade, NotifyResult::Failed, {"ErrQueryTimeout"}}}));
+    const int late = Api().Last("ReqQryTrade").RequestID;
+
+    Trade->SetQueryDeadline(std::chrono::hours(1));
+    Listener.Clear();
+    Trade->QueryTrade(QueryParams());
+    ASSERT_TRUE(Eventually([&] { return Api().Count("ReqQryTrade") == 2; }));
+    const int current = Api().Last("ReqQryTrade").RequestID;
+    CThostFtdcTradeField stale{};
+    SetText(stale.TradeID, "T1");
+    Trade->OnRspQryTrade(&stale, nullptr, late, true);
+    EXPECT_TRUE(Listener.TradeLists.empty()) << "the late answer was taken for the new query's";
+    CThostFtdcTradeField fresh{};
+    SetText(fresh.TradeID, "T2");
+    Trade->OnRspQryTrade(&fresh, nullptr, current, true);
+    ASSERT_EQ(Listener.TradeLists.size(), 1u);
+    ASSERT_EQ(Listener.TradeLists[0].size(), 1u);
+    EXPECT_EQ(Listener.TradeLists[0][0].TradeID, "T2");
+}
+
+// A chain's follow-up waits for its turn on the pacer's thread: the callback
+// thread goes on at once, and order returns meanwhile are not held back.
+TEST_F(CTPTradeAnswers, AChainWaitingForItsTurnHoldsNoCallbackBack) {
+    OpenAndLogin();
+    Trade->SetQueryInterval(std::chrono::hours(1));
+    Trade->QueryOrder(QueryParams());
+    CThostFtdcOrderField last{};
+    SetText(last.InstrumentID, "rb2105");
+    SetText(last.ExchangeID, "SHFE");
+    SetText(last.OrderRef, "1");
+    std::atomic<bool> returned{false};
+    std::thread callback([&] {
+        Trade->OnRspQryOrder(&last, nullptr, Api().Last("ReqQryOrder").RequestID, true);
+        returned = true;
+    });
+    const bool wentOn = Eventually([&] { return returned.load(); });
+    if (!wentOn) {
+        Trade->Close(); // ends the old blocking wait, so that the thread can be joined
+    }
+    callback.join();
+    EXPECT_TRUE(wentOn) << "the callback thread waited for the chain's turn";
+    EXPECT_EQ(Api().Count("ReqQryExecOrder"), 0u) << "the follow-up went before its turn";
 }

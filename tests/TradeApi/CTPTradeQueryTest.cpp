@@ -64,6 +64,11 @@ TEST_F(CTPTradeQuery, QueriesBeforeOpenAreRefusedAndRequestsCarryTheFilters) {
     const auto account = Api().Last("ReqQryTradingAccount").As<CThostFtdcQryTradingAccountField>();
     EXPECT_STREQ(account.InvestorID, "1001");
 
+    // One query of a kind at a time: the next goes once the first is answered.
+    Trade->QueryTrade(params);
+    EXPECT_EQ(Listener.Notes().back(), (Note{N::QueryTrade, R::Failed, {"ErrTooManyRequests"}}));
+    EXPECT_EQ(Api().Count("ReqQryTrade"), 1u);
+    Trade->OnRspQryTrade(nullptr, nullptr, Api().Last("ReqQryTrade").RequestID, true);
     Api().QueueResult("ReqQryTrade", -3);
     Trade->QueryTrade(params);
     const auto refused = Listener.Notifications().back();
@@ -83,6 +88,7 @@ TEST_F(CTPTradeQuery, OrderQueryIsFollowedByTheExerciseOrdersOfItsLastOrder) {
     Trade->OnRspQryOrder(&last, nullptr, 1, true);
     EXPECT_EQ(Trade->Pauses, (std::vector<std::chrono::milliseconds>{std::chrono::milliseconds(1000)}));
     EXPECT_TRUE(Listener.OrderLists.empty()); // nothing until the exercise orders are in
+    ASSERT_TRUE(Eventually([&] { return Api().Count("ReqQryExecOrder") == 1; }));
     const auto exec = Api().Last("ReqQryExecOrder").As<CThostFtdcQryExecOrderField>();
     EXPECT_STREQ(exec.ExchangeID, "DCE");
     EXPECT_STREQ(exec.InstrumentID, "m2109-C-3000");
@@ -192,6 +198,7 @@ TEST_F(CTPTradeQuery, InstrumentChainMergesRatesAndGuardsAgainstOverlap) {
     auto unrelated = CtpInstrument("rb2110");
     Trade->OnRspQryInstrument(&unrelated, nullptr, 1, false);
     Trade->OnRspQryInstrument(&wanted, nullptr, 1, true);
+    ASSERT_TRUE(Eventually([&] { return Api().Count("ReqQryInstrumentMarginRate") == 1; }));
     const auto margin = Api().Last("ReqQryInstrumentMarginRate").As<CThostFtdcQryInstrumentMarginRateField>();
     EXPECT_STREQ(margin.InstrumentID, "rb2105");
     EXPECT_EQ(margin.HedgeFlag, '1');
@@ -210,6 +217,7 @@ TEST_F(CTPTradeQuery, InstrumentChainMergesRatesAndGuardsAgainstOverlap) {
     Trade->OnRspQryInstrumentMarginRate(&speculation, nullptr, 2, false);
     Trade->OnRspQryInstrumentMarginRate(&later, nullptr, 2, false);
     Trade->OnRspQryInstrumentMarginRate(&unknownHedge, nullptr, 2, true);
+    ASSERT_TRUE(Eventually([&] { return Api().Count("ReqQryInstrumentCommissionRate") == 1; }));
     EXPECT_STREQ(Api()
                      .Last("ReqQryInstrumentCommissionRate")
                      .As<CThostFtdcQryInstrumentCommissionRateField>()
@@ -230,7 +238,7 @@ TEST_F(CTPTradeQuery, InstrumentChainMergesRatesAndGuardsAgainstOverlap) {
     Trade->OnRspQryInstrumentCommissionRate(&product, nullptr, 3, false);
     Trade->OnRspQryInstrumentCommissionRate(&exact, nullptr, 3, true);
 
-    EXPECT_EQ(Trade->Pauses, (std::vector<std::chrono::milliseconds>(3, std::chrono::milliseconds(1200))));
+    EXPECT_EQ(Trade->Pauses, (std::vector<std::chrono::milliseconds>(2, std::chrono::milliseconds(1200))));
     EXPECT_EQ(Listener.Notes().back(), (Note{N::QueryInstrument, R::Success, {}}));
     ASSERT_EQ(Listener.InstrumentLists.size(), 1u);
     ASSERT_EQ(Listener.InstrumentLists[0].size(), 1u);
@@ -259,8 +267,9 @@ TEST_F(CTPTradeQuery, MarginErrorStillLeadsToCommissionAndDelivery) {
     Trade->OnRspQryInstrument(&instrument, nullptr, 1, true);
     Listener.Clear();
     auto error = RspInfo(12, "no rates");
+    ASSERT_TRUE(Eventually([&] { return Api().Count("ReqQryInstrumentMarginRate") == 1; }));
     Trade->OnRspQryInstrumentMarginRate(nullptr, &error, 2, true);
-    EXPECT_EQ(Api().Count("ReqQryInstrumentCommissionRate"), 1u);
+    ASSERT_TRUE(Eventually([&] { return Api().Count("ReqQryInstrumentCommissionRate") == 1; }));
     Trade->OnRspQryInstrumentCommissionRate(nullptr, nullptr, 3, true);
     EXPECT_EQ(Listener.Notes(), (std::vector<Note>{{N::QueryMarginRate, R::Failed, {"ErrUndefined"}},
                                                    {N::QueryMarginRate, R::Failed, {"ErrNullResponce"}},
@@ -271,14 +280,19 @@ TEST_F(CTPTradeQuery, MarginErrorStillLeadsToCommissionAndDelivery) {
     EXPECT_TRUE(std::isnan(Listener.InstrumentLists[0][0].OpenRatioByMoney));
 }
 
-TEST_F(CTPTradeQuery, EmptyInstrumentQueryDeliversAnEmptyListAndDoesNotGuard) {
+// An empty filter names no instrument: the chain runs and delivers none. Its
+// chain is one like any other: a second query waits for its end.
+TEST_F(CTPTradeQuery, EmptyInstrumentQueryDeliversAnEmptyList) {
     OpenAndLogin();
     Trade->QueryInstrument(QueryParams());
-    Trade->QueryInstrument(QueryParams()); // no guard for an empty filter
-    EXPECT_EQ(Api().Count("ReqQryInstrument"), 2u);
+    Trade->QueryInstrument(QueryParams());
+    EXPECT_EQ(Api().Count("ReqQryInstrument"), 1u);
+    EXPECT_EQ(Listener.Notes().back(), (Note{N::QueryInstrument, R::Failed, {"ErrTooManyRequests"}}));
     auto instrument = CtpInstrument("rb2105");
     Trade->OnRspQryInstrument(&instrument, nullptr, 1, true);
+    ASSERT_TRUE(Eventually([&] { return Api().Count("ReqQryInstrumentMarginRate") == 1; }));
     Trade->OnRspQryInstrumentMarginRate(nullptr, nullptr, 2, true);
+    ASSERT_TRUE(Eventually([&] { return Api().Count("ReqQryInstrumentCommissionRate") == 1; }));
     Trade->OnRspQryInstrumentCommissionRate(nullptr, nullptr, 3, true);
     ASSERT_EQ(Listener.InstrumentLists.size(), 1u);
     EXPECT_TRUE(Listener.InstrumentLists[0].empty());

@@ -27,6 +27,10 @@ public:
     // For a test that needs the pace of a real front.
     void SetQueryInterval(std::chrono::milliseconds interval) { Allowance.SetInterval(interval); }
 
+    // For a test of what comes after a query's deadline: it applies to the
+    // queries sent from now on.
+    void SetQueryDeadline(std::chrono::milliseconds deadline) { Pacer().SetDeadline(deadline); }
+    TradeApi::QueryPacer& PacerOf() { return Pacer(); }
     // What a test may check of the adapter's inner state.
     bool HoldsApi() { return HasApi(); }
     int StateNow() const { return State.load(); }
@@ -42,11 +46,12 @@ public:
 
 protected:
     CThostFtdcTraderApi* CreateApi(const std::string& flowFolder) override { return Factory(flowFolder); }
-    void PauseChain(std::chrono::milliseconds delay) override {
+    std::chrono::milliseconds PauseChain(std::chrono::milliseconds delay) override {
         Pauses.push_back(delay);
         if (OnPause) {
             OnPause(delay);
         }
+        return std::chrono::milliseconds(0);
     }
 };
 

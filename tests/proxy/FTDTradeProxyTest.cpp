@@ -267,21 +267,66 @@ TEST_F(TradeProxy, AnswersComeFiveRecordsToAPackage) {
     EXPECT_TRUE(empty.Package.IsLast);
 }
 
-TEST_F(TradeProxy, TheLaterOfTwoQueriesOfOneKindIsAnswered) {
+// One query of a kind at a time, as a front allows: a second while the first
+// is owed its answer is refused at once, and the first is still answered.
+TEST_F(TradeProxy, ASecondQueryOfAKindWhileOneIsOwedIsRefusedAtOnce) {
     auto client = Connect();
     Query(*client, TransId::QryAccountRequest, 7, Fid::QryTradingAccount, 1);
-    Query(*client, TransId::QryAccountRequest, 8, Fid::QryTradingAccount, 2);
-    Proxy.OnQueryAccount(TradeApi::Account());
-    Proxy.OnQueryAccount(TradeApi::Account());
-    Query(*client, TransId::QryExecOrderRequest, 9, Fid::QryExecOrder, 2); // answered at once, nothing held
-    ASSERT_TRUE(client->WaitForPackages(2));
+    auto second = Request(TransId::QryAccountRequest, 8);
+    const std::vector<unsigned char> empty(64, 0);
+    second.AddField(Fid::QryTradingAccount, empty.data(), uint32_t(empty.size()));
+    client->Send(second);
+    ASSERT_TRUE(client->WaitForPackages(1));
     EXPECT_EQ(client->Packages[0].Package.TransID, 0x8007u);
     EXPECT_EQ(client->Packages[0].Package.ReqID, 8u);
-    const auto& exec = client->Packages[1].Package;
+    EXPECT_EQ(WireText(*client->Packages[0].Package.Field(Fid::RspInfo), 4, 81), "ErrTooManyRequests");
+    EXPECT_EQ(Trade.QueriesSeen().size(), 1u);
+
+    Proxy.OnQueryAccount(TradeApi::Account());
+    Proxy.OnQueryAccount(TradeApi::Account());                             // reaches nobody
+    Query(*client, TransId::QryExecOrderRequest, 9, Fid::QryExecOrder, 1); // answered at once, nothing held
+    ASSERT_TRUE(client->WaitForPackages(3));
+    EXPECT_EQ(client->Packages[1].Package.TransID, 0x8007u);
+    EXPECT_EQ(client->Packages[1].Package.ReqID, 7u);
+    const auto& exec = client->Packages[2].Package;
     EXPECT_EQ(exec.TransID, 0x8307u);
     EXPECT_EQ(exec.ReqID, 9u);
     EXPECT_TRUE(exec.Fields.empty());
     EXPECT_TRUE(exec.IsLast);
+}
+
+// Answers go only to the clients that asked with the same filter; a client
+// that goes is forgotten by the adapter with it.
+TEST_F(TradeProxy, AnswersReachOnlyTheClientsOfTheirFilter) {
+    auto gold = Connect();
+    auto all = Connect();
+    auto ask = [&](RawFtdClient& client, const char* instrumentID, uint32_t reqID, size_t queries) {
+        QryInvestorPositionField filter{};
+        Utils::CopyText(filter.InstrumentID, instrumentID);
+        auto query = RequestWith(TransId::QryPositionRequest, reqID, Fid::QryInvestorPosition,
+                                 QryInvestorPositionLayout(), filter);
+        client.Send(query);
+        ASSERT_TRUE(Eventually([&] { return Trade.QueriesSeen().size() == queries; }));
+    };
+    ask(*gold, "au2112", 3, 1);
+    ask(*all, "", 4, 2);
+    TradeApi::Position position;
+    position.InstrumentID = "au2112";
+    TradeApi::QueryParams goldOnly;
+    goldOnly.InstrumentID = "au2112";
+    Proxy.OnQueryPosition({position}, goldOnly);
+    ASSERT_TRUE(gold->WaitForPackages(1));
+    EXPECT_EQ(gold->Packages[0].Package.ReqID, 3u);
+    Proxy.OnQueryPosition({position, position});
+    ASSERT_TRUE(all->WaitForPackages(1));
+    EXPECT_EQ(all->Packages[0].Package.ReqID, 4u);
+    EXPECT_EQ(all->Packages[0].Package.Fields.size(), 2u) << "all got the rows of another filter";
+    EXPECT_EQ(gold->Packages.size(), 1u);
+
+    EXPECT_EQ(Trade.AskerCount(), 2u);
+    gold.reset();
+    all.reset();
+    EXPECT_TRUE(Eventually([&] { return Trade.AskerCount() == 0; }));
 }
 
 TEST_F(TradeProxy, ReturnsGoToTheSessionsThatKnowTheOrderAndFillsToAll) {
@@ -344,7 +389,7 @@ TEST_F(TradeProxy, RatesAreAnsweredFromTheLastInstrumentAnswer) {
     instrument.HedgeMargin.ShortRatioByVolume = 3;
     instrument.SpeculationMargin.LongRatioByMoney = 0.1;
     instrument.OpenRatioByMoney = 0.0001;
-    Proxy.OnQueryInstrument({instrument}, "");
+    Proxy.OnQueryInstrument({instrument});
     ASSERT_TRUE(client->WaitForPackages(1));
     EXPECT_EQ(WireInt(client->Packages[0].Package.Fields[0].second, 148), 10);
 
@@ -872,9 +917,11 @@ TEST_F(TradeProxy, QueriesThatFailAreAnsweredWithTheirError) {
     auto client = Connect();
     Query(*client, TransId::QryTradeRequest, 11, Fid::QryTrade, 1);
     Query(*client, TransId::QryInstrumentRequest, 12, Fid::QryInstrument, 2);
-    Proxy.OnQueryFailed(QueryKind::Trade, "", 44, "front says no");
-    Proxy.OnQueryFailed(QueryKind::Instrument, "au2112", 45, "not this one"); // another client's instrument
-    Proxy.OnQueryFailed(QueryKind::Instrument, "", LocalRefusalErrorID, "ErrNotOpened");
+    TradeApi::QueryParams gold;
+    gold.InstrumentID = "au2112";
+    Proxy.OnQueryFailed(QueryKind::Trade, TradeApi::QueryParams(), 44, "front says no");
+    Proxy.OnQueryFailed(QueryKind::Instrument, gold, 45, "not this one"); // another client's instrument
+    Proxy.OnQueryFailed(QueryKind::Instrument, TradeApi::QueryParams(), LocalRefusalErrorID, "ErrNotOpened");
     ASSERT_TRUE(client->WaitForPackages(2));
     const uint32_t transIDs[] = {0x8003, 0x802F};
     const uint32_t reqIDs[] = {11, 12};

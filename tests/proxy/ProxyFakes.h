@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -80,12 +81,23 @@ public:
     // Called on the proxy's thread while a request is on its way, where an
     // answer from the adapter's own thread may already come. Set before use.
     std::function<void(const TradeApi::Order&)> WhileSending;
-    bool ProxyQuery(FTD::QueryKind kind, const TradeApi::QueryParams& p) override {
+    FTD::ProxyRefusal ProxyQuery(FTD::QueryKind kind, const TradeApi::QueryParams& p,
+                                 uint64_t asker) override {
         static const char* const names[] = {"QueryOrder",   "QueryTrade",      "QueryPosition",
                                             "QueryAccount", "QueryInstrument", "QuerySettlement"};
         Record(names[int(kind)], p);
         std::lock_guard<std::mutex> guard(Mutex);
-        return !Closed;
+        Askers.insert(asker);
+        return Closed ? FTD::ProxyRefusal{true, "ErrNotOpened"} : FTD::ProxyRefusal();
+    }
+    void ProxyForget(uint64_t asker) override {
+        std::lock_guard<std::mutex> guard(Mutex);
+        Askers.erase(asker);
+    }
+    // The askers of queries not forgotten yet.
+    size_t AskerCount() {
+        std::lock_guard<std::mutex> guard(Mutex);
+        return Askers.size();
     }
     // The upstream session the fake's orders are numbered under.
     FTD::UpstreamLogin ProxyUpstreamLogin() override {
@@ -139,6 +151,7 @@ private:
     std::string Refusal;
     std::string RefusalAfterSending;
     bool Closed = false;
+    std::set<uint64_t> Askers;
     int Inserted = 0;
     int ExercisesInserted = 0;
     std::vector<TradeApi::Order> Exercises;
