@@ -187,5 +187,10 @@ size_t OrderIdentityMap::Size() const {
     return Entries.size();
 }
 
+size_t OrderIdentityMap::QueueLength() const {
+    SlimLockGuard guard(Lock);
+    return EntriesInOrder.size();
+}
+
 } // namespace FTD
 } // namespace Tesmora

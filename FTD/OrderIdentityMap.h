@@ -68,6 +68,8 @@ public:
     // The key of an upstream identity, as sessions keep the orders they saw.
     static std::string UpstreamKey(const Identity& upstream, bool exercise);
     size_t Size() const;
+    // Ids kept in age order, forgotten ones included until they are dropped.
+    size_t QueueLength() const;
 
 private:
     using Index = std::unordered_map<std::string, uint64_t>;

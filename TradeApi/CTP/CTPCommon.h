@@ -84,7 +84,7 @@ public:
             }
             FrontID.store(field->FrontID);
             SessionID.store(field->SessionID);
-            MaxOrderRef.store(TextToInt(FieldText(field->MaxOrderRef)));
+            MaxOrderRef.store(OrderRefNumber(FieldText(field->MaxOrderRef)));
             EditParams([&](OpenParams& params) {
                 auto& configs = params.Configs;
                 configs[ConfigKey::TradingDay] = FieldText(field->TradingDay);
@@ -399,6 +399,30 @@ protected:
 
     int NextRequestID() { return TakeNext(RequestID); }
 
+    // Order references are numbers of up to twelve digits (the reference
+    // field's width), wider than an int: a MaxOrderRef above INT_MAX counts
+    // on from there. One above the widest reference saturates to it; past it
+    // references start again at 1.
+    static constexpr int64_t WidestOrderRef = 999999999999;
+    static int64_t OrderRefNumber(const std::string& text) {
+        // As lenient as TextToInt: the first run of digits.
+        const size_t start = text.find_first_of("0123456789");
+        int64_t value = 0;
+        for (size_t i = start; i != std::string::npos && i < text.size() && text[i] >= '0' && text[i] <= '9';
+             ++i) {
+            value = std::min<int64_t>(value * 10 + (text[i] - '0'), WidestOrderRef);
+        }
+        return value;
+    }
+    static int64_t TakeNextOrderRef(std::atomic<int64_t>& counter) {
+        int64_t current = counter.load();
+        int64_t next;
+        do {
+            next = current > 0 && current < WidestOrderRef ? current + 1 : 1;
+        } while (!counter.compare_exchange_weak(current, next));
+        return next;
+    }
+
     // The next value of a positive counter, taken atomically: after INT_MAX
     // (or from any value below 1) it is 1, so that a request number or an
     // order reference is never zero, negative or the result of an overflow.
@@ -548,7 +572,7 @@ protected:
     std::atomic<int> State{Closed};
     std::atomic<int> FrontID{0};
     std::atomic<int> SessionID{0};
-    std::atomic<int> MaxOrderRef{0};
+    std::atomic<int64_t> MaxOrderRef{0};
     std::atomic<int> RequestID{0};
 };
 

@@ -861,6 +861,7 @@ TEST_F(TradeProxy, RequestRefusedAfterNumberingIsForgotten) {
     ASSERT_TRUE(client->WaitForPackages(1));
     EXPECT_EQ(client->Packages[0].Package.TransID, 0x4001u);
     EXPECT_EQ(client->Packages[0].Package.ReqID, 4u);
+    EXPECT_EQ(Proxy.GetShared().Identities.Size(), 1u) << "the refused insert is still known";
     Trade.RefuseAfterSendingWith("");
     Cancel(*client, "17", 5, 3);
     EXPECT_EQ(Trade.OrdersSeen()[2].OrderRef, "91");
