@@ -115,6 +115,9 @@ public:
 
     // The proxy service, once the first valid Open created it.
     FTD::FTDTradeProxyServer* GetProxyServer() const { return ProxyServer.get(); }
+    // What the query pacer holds: the demands waiting, and the downstream
+    // askers it knows. For load checks; any thread.
+    std::pair<size_t, size_t> QueryBacklog();
 
 protected:
     CThostFtdcTraderApi* CreateApi(const std::string& flowFolder) override;

@@ -39,6 +39,12 @@ FTD::ProxyRefusal CTPTrade::ProxyQuery(FTD::QueryKind kind, const QueryParams& p
     return refusal;
 }
 
+std::pair<size_t, size_t> CTPTrade::QueryBacklog() {
+    QueryPacer* pacer = PacerPointer.load();
+    return pacer == nullptr ? std::pair<size_t, size_t>{0, 0}
+                            : std::pair<size_t, size_t>{pacer->WaitingCount(), pacer->AskerCount()};
+}
+
 void CTPTrade::ProxyForget(uint64_t asker) {
     AtBoundary("CTPTrade::ProxyForget", [&] {
         if (QueryPacer* pacer = PacerPointer.load()) {
