@@ -19,6 +19,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -286,14 +287,33 @@ void RestOrder(TradeApi::CTPTrade& trade, Sim::SimFront& front, const char* inst
     trade.OrderAction(order);
 }
 
-class OpenWatcher : public TradeApi::TradeListener {
+// The host's view: whether the adapter is open, and when each order's first
+// return came.
+class HostWatcher : public TradeApi::TradeListener {
 public:
     void OnNotify(const TradeApi::NotifyParams& params) override {
         if (params.Type == TradeApi::NotifyType::Open) {
             Opened.store(params.Result == TradeApi::NotifyResult::Success);
         }
     }
-    void OnOrderUpdate(const TradeApi::Order&) override {}
+    // The update OrderAction gives on its own thread is not a return.
+    void OnOrderUpdate(const TradeApi::Order& order) override {
+        if (std::this_thread::get_id() == Prober.load()) {
+            return;
+        }
+        std::lock_guard<std::mutex> guard(Mutex);
+        FirstReturns.emplace(order.OrderRef, Clock::now());
+        Changed.notify_all();
+    }
+    // When the first return of the order came; false at the deadline.
+    bool WaitReturn(const std::string& orderRef, Clock::time_point deadline, Clock::time_point& came) {
+        std::unique_lock<std::mutex> lock(Mutex);
+        if (!Changed.wait_until(lock, deadline, [&] { return FirstReturns.count(orderRef) != 0; })) {
+            return false;
+        }
+        came = FirstReturns[orderRef];
+        return true;
+    }
     void OnTradeOrderUpdate(const TradeApi::TradeOrder&) override {}
     void OnQueryOrder(const std::vector<TradeApi::Order>&) override {}
     void OnQueryTrade(const std::vector<TradeApi::TradeOrder>&) override {}
@@ -308,7 +328,51 @@ public:
         return Opened.load();
     }
     std::atomic<bool> Opened{false};
+    std::atomic<std::thread::id> Prober{};
+
+private:
+    std::mutex Mutex;
+    std::condition_variable Changed;
+    std::map<std::string, Clock::time_point> FirstReturns; // guarded by Mutex
 };
+
+// How long the host's orders wait for their first return: one order at a
+// time, every `every`, until `end`. Orders that get no return (the front or
+// the adapter went away meanwhile) are not counted.
+std::vector<double> ProbeReturns(TradeApi::CTPTrade& trade, HostWatcher& watcher, double lowerLimit,
+                                 Clock::time_point end, std::chrono::milliseconds every) {
+    std::vector<double> delays;
+    watcher.Prober.store(std::this_thread::get_id());
+    while (Clock::now() < end) {
+        const auto next = Clock::now() + every;
+        if (trade.IsOpened()) {
+            TradeApi::Order order;
+            order.InstrumentID = "rb2105";
+            order.ExchangeID = "SHFE";
+            order.Price = lowerLimit;
+            order.Volume = 1;
+            order.Direction = TradeApi::DirectionType::Buy;
+            order.OpenCloseType = TradeApi::OpenCloseType::Open;
+            const auto sent = Clock::now();
+            trade.OrderAction(order);
+            Clock::time_point came;
+            if (!order.OrderRef.empty() &&
+                watcher.WaitReturn(order.OrderRef, Clock::now() + std::chrono::seconds(5), came)) {
+                delays.push_back(std::chrono::duration<double, std::milli>(came - sent).count());
+            }
+        }
+        std::this_thread::sleep_until(next);
+    }
+    return delays;
+}
+
+double Percentile(std::vector<double> values, double fraction) {
+    if (values.empty()) {
+        return 0;
+    }
+    std::sort(values.begin(), values.end());
+    return values[size_t(fraction * double(values.size() - 1) + 0.5)];
+}
 
 } // namespace
 
@@ -340,7 +404,7 @@ int main(int argc, char** argv) {
     params.Password = "123456";
     params.Configs["Proxy.IP"] = "127.0.0.1";
     params.Configs["Proxy.Port"] = "0";
-    OpenWatcher watcher;
+    HostWatcher watcher;
     TradeApi::CTPTrade trade;
     trade.SetListener(&watcher);
     trade.Open(params);
@@ -350,6 +414,12 @@ int main(int argc, char** argv) {
     }
     RestOrder(trade, front, "rb2105");
     RestOrder(trade, front, "cu2106");
+    FTD::DepthMarketDataField quote{};
+    front.CurrentQuote("rb2105", quote);
+    // The host's order returns with nothing else going on, then under the load.
+    const std::vector<double> quiet =
+        ProbeReturns(trade, watcher, quote.LowerLimitPrice, Clock::now() + std::chrono::seconds(2),
+                     std::chrono::milliseconds(100));
     const uint16_t proxyPort = trade.GetProxyServer()->GetServer()->GetBoundPort();
     const std::pair<size_t, size_t> before = trade.QueryBacklog();
 
@@ -360,6 +430,10 @@ int main(int argc, char** argv) {
     for (int program = 0; program < programs; ++program) {
         threads.emplace_back([&, program] { RunProgram(program, proxyPort, end, tally); });
     }
+    std::vector<double> loaded;
+    std::thread probe([&] {
+        loaded = ProbeReturns(trade, watcher, quote.LowerLimitPrice, end, std::chrono::milliseconds(250));
+    });
     // Turns of trouble, evenly spread: the front goes away and comes back,
     // then the adapter is closed and opened again.
     const int turns = std::max(3, seconds / 10);
@@ -387,6 +461,7 @@ int main(int argc, char** argv) {
             ++reopenings;
         }
     }
+    probe.join();
     for (std::thread& thread : threads) {
         thread.join();
     }
@@ -413,6 +488,10 @@ int main(int argc, char** argv) {
                 tally.Asked, tally.WithRows, errors, tally.Unanswered, tally.Stray, tally.WrongRows,
                 frontRestarts, reopenings, before.first, before.second, after.first, after.second);
     std::printf("error answers:%s\n", errorList.empty() ? " none" : errorList.c_str());
+    std::printf(
+        "host order returns (ms): quiet p50 %.2f max %.2f (%zu); under load p50 %.2f max %.2f (%zu)\n",
+        Percentile(quiet, 0.5), Percentile(quiet, 1.0), quiet.size(), Percentile(loaded, 0.5),
+        Percentile(loaded, 1.0), loaded.size());
     const bool sound = tally.Unanswered == 0 && tally.Stray == 0 && tally.WrongRows == 0 &&
                        tally.Asked == tally.WithRows + errors && after.first <= before.first &&
                        after.second <= before.second && tally.Disconnects == 0;

@@ -26,6 +26,8 @@ done
 # microseconds, one within a CPU a few.
 taskset -c 0 "$build/bench_roundtrip" 500 | grep -v -e '^\*' -e '^sim:' > "$results/bench_roundtrip_onecpu.txt"
 "$build/bench_queries" 10 | grep -v -e '^\*' -e '^sim:' > "$results/bench_queries.txt"
+# Exits non-zero when a query is not answered exactly once: the row says so.
+"$build/bench_query_load" 60 16 2>&1 | grep -v -e '^\*' -e '^sim:' > "$results/bench_query_load.txt" || true
 "$build/bench_slowclient" | grep -v '^\*' > "$results/bench_slowclient.txt"
 "$build/bench_python" 100000 2 > "$results/bench_python.txt"
 
@@ -117,6 +119,12 @@ awk 'NR > 1 { printf "%-46s %12.2f /s   %-30s %12.2f  %6.2f  -\n", "downstream q
                     "front allowance (queries/s)", $5, $3 / $5
               printf "%-46s %12.2f /s   %-30s %12.2f  %6.2f  >= 0.9x %s\n", "queries sent to the front, " $1 " clients", $4,
                     "front allowance (queries/s)", $5, $4 / $5, ($4 / $5 >= 0.9) ? "met" : "NOT MET" }' "$results/bench_queries.txt"
+awk '$1 == "16" { split($11, b, "/"); split(b[1], before, "+"); split(b[2], after, "+")
+                  sound = ($6 == 0 && $7 == 0 && $8 == 0 && after[1] <= before[1] && after[2] <= before[2])
+                  printf "%-46s %12.2f /s   %-30s %12.2f  %6.2f  each once, none left %s\n", "query load, 16 programs, restarts: answered", $3 / $2,
+                         "front allowance (queries/s)", 1 / 1.05, ($3 / $2) * 1.05, sound ? "met" : "NOT MET" }
+     /^host order returns/ { printf "%-46s %12.2f ms   %-30s %12.2f  %6.2f  <= 10 ms %s\n", "host order return under query load, max", $16,
+                         "the same with no load, max", $9, ($9 > 0) ? $16 / $9 : 0, ($16 <= 10) ? "met" : "NOT MET" }' "$results/bench_query_load.txt"
 awk 'NR > 1 { printf "%-46s %12.1f MiB  %-30s %12.1f  %6.2f  cut off, back to its level %s\n", "RSS once a slow client is cut off (" $1 " t/s)", $6,
                     "RSS before it came", $4, $6 / $4, ($2 == "yes" && $6 / $4 <= 1.1) ? "met" : "NOT MET"
               printf "%-46s %12.1f MiB  %-30s %12.1f  %6.2f  -\n", "RSS peak while it stalls (lost " $8 ")", $5,

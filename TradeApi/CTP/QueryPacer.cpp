@@ -78,11 +78,10 @@ void QueryPacer::EnqueueLocked(Kind kind, Demanded demand, bool front) {
 }
 
 void QueryPacer::StartFlightLocked(Kind kind, Demanded demand) {
-    static uint64_t serials = 0; // under Mutex
     Flight& flight = Of(kind).Current;
     flight = Flight();
     flight.Active = true;
-    flight.Serial = ++serials;
+    flight.Serial = ++Serials;
     flight.Demand = std::move(demand);
     flight.Deadline = Clock::now() + Bounds.Deadline;
 }
@@ -141,18 +140,25 @@ int QueryPacer::SendNow(Kind kind, const QueryParams& params) {
         serial = Of(kind).Current.Serial;
         Changed.notify_all(); // its deadline
     }
-    int result = -1;
+    // A send that did not go frees the kind again.
+    const auto notSent = [&] {
+        std::lock_guard<std::mutex> guard(Mutex);
+        Flight& flight = Of(kind).Current;
+        if (flight.Active && flight.Serial == serial) {
+            flight.Active = false;
+            Changed.notify_all();
+        }
+    };
+    int result;
     try {
         Allowance.RecordSend();
         result = Send(kind, filter);
     } catch (...) {
-        result = -1;
+        notSent();
+        throw;
     }
-    std::lock_guard<std::mutex> guard(Mutex);
-    Flight& flight = Of(kind).Current;
-    if (result != 0 && flight.Active && flight.Serial == serial) {
-        flight.Active = false;
-        Changed.notify_all();
+    if (result != 0) {
+        notSent();
     }
     return result;
 }

@@ -160,6 +160,7 @@ private:
     KindQueue Queues[FTD::QueryKindCount];
     std::unordered_map<Asker, size_t> WaitingPerAsker; // downstream askers only
     size_t WaitingTotal = 0;
+    uint64_t Serials = 0;
     int LastKind = FTD::QueryKindCount - 1;
     bool Stopping = false;
     bool IsClosed = false;
