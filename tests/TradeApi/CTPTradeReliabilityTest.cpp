@@ -241,7 +241,7 @@ TEST_F(CTPTradeReliability, CloseWhileTheFrontIsAwayReleasesTheApi) {
 }
 
 TEST_F(CTPTradeReliability, OrderReferenceAfterTheLargestGoesBackToOne) {
-    OpenAndLogin("2147483647");
+    OpenAndLogin("999999999999"); // the widest reference of twelve digits
     Order first = Buy("rb2105");
     Trade->OrderAction(first);
     Order second = Buy("rb2105");
