@@ -34,7 +34,7 @@ FTDTradeSession::FTDTradeSession(IProxiedTrade* trade, NetApi::ISession* netSess
                                  ProxyAccess& access)
     : FTDProxySession(netSession, access), Trade(trade), Shared(shared), Asker(NextAsker()) {}
 
-FTDTradeSession::~FTDTradeSession() {
+void FTDTradeSession::OnSessionEnd() {
     Trade->ProxyForget(Asker);
 }
 

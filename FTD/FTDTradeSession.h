@@ -44,7 +44,7 @@ public:
     FTDTradeSession(IProxiedTrade* trade, NetApi::ISession* netSession, TradeProxyShared& shared,
                     ProxyAccess& access);
     // Its waiting queries that nobody else asked for end with it.
-    ~FTDTradeSession() override;
+    void OnSessionEnd() override;
 
     void OnReceiveFields(uint16_t series, uint32_t transID, uint32_t reqID, uint32_t counter,
                          uint16_t fieldCount) override;

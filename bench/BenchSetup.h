@@ -5,11 +5,13 @@
 // depth market data record as a front sends it.
 #include "ThostFtdcUserApiStruct.h"
 #include "TradeApi/OpenParams.h"
+#include "TradeApi/TradeListener.h"
 #include "Utils/FieldText.h"
 #include "sim/SimConfig.h"
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace Tesmora {
 namespace Bench {
@@ -36,6 +38,19 @@ inline TradeApi::OpenParams ProxiedParams(uint16_t frontPort, const std::string&
     params.Configs["Proxy.Port"] = "0";
     return params;
 }
+
+// A trade listener that ignores everything: a benchmark overrides what it watches.
+class QuietTradeListener : public TradeApi::TradeListener {
+public:
+    void OnNotify(const TradeApi::NotifyParams&) override {}
+    void OnOrderUpdate(const TradeApi::Order&) override {}
+    void OnTradeOrderUpdate(const TradeApi::TradeOrder&) override {}
+    void OnQueryOrder(const std::vector<TradeApi::Order>&) override {}
+    void OnQueryTrade(const std::vector<TradeApi::TradeOrder>&) override {}
+    void OnQueryInstrument(const std::vector<TradeApi::Instrument>&) override {}
+    void OnQueryPosition(const std::vector<TradeApi::Position>&) override {}
+    void OnQueryAccount(const TradeApi::Account&) override {}
+};
 
 // One level of depth on each side, as a quiet instrument's tick.
 inline CThostFtdcDepthMarketDataField SampleDepth() {

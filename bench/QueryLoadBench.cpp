@@ -7,6 +7,7 @@
 // Exits non-zero when any of that fails.
 //
 // Usage: bench_query_load [seconds] [programs]   (defaults 60 and 16)
+#include "BenchSetup.h"
 #include "TradeApi/CTP/BasePath.h"
 #include "TradeApi/CTP/CTPTrade.h"
 #include "Utils/FieldText.h"
@@ -289,7 +290,7 @@ void RestOrder(TradeApi::CTPTrade& trade, Sim::SimFront& front, const char* inst
 
 // The host's view: whether the adapter is open, and when each order's first
 // return came.
-class HostWatcher : public TradeApi::TradeListener {
+class HostWatcher : public Bench::QuietTradeListener {
 public:
     void OnNotify(const TradeApi::NotifyParams& params) override {
         if (params.Type == TradeApi::NotifyType::Open) {
@@ -314,12 +315,6 @@ public:
         came = FirstReturns[orderRef];
         return true;
     }
-    void OnTradeOrderUpdate(const TradeApi::TradeOrder&) override {}
-    void OnQueryOrder(const std::vector<TradeApi::Order>&) override {}
-    void OnQueryTrade(const std::vector<TradeApi::TradeOrder>&) override {}
-    void OnQueryInstrument(const std::vector<TradeApi::Instrument>&) override {}
-    void OnQueryPosition(const std::vector<TradeApi::Position>&) override {}
-    void OnQueryAccount(const TradeApi::Account&) override {}
 
     bool WaitOpened() {
         for (int i = 0; i < 600 && !Opened.load(); ++i) {

@@ -74,7 +74,7 @@ private:
 };
 
 // Counts the query answers the front gave the host's adapter.
-class FrontQueries : public TradeApi::TradeListener {
+class FrontQueries : public Bench::QuietTradeListener {
 public:
     void OnNotify(const TradeApi::NotifyParams& params) override {
         using N = TradeApi::NotifyType;
@@ -87,13 +87,6 @@ public:
             Opened.store(true);
         }
     }
-    void OnOrderUpdate(const TradeApi::Order&) override {}
-    void OnTradeOrderUpdate(const TradeApi::TradeOrder&) override {}
-    void OnQueryOrder(const std::vector<TradeApi::Order>&) override {}
-    void OnQueryTrade(const std::vector<TradeApi::TradeOrder>&) override {}
-    void OnQueryInstrument(const std::vector<TradeApi::Instrument>&) override {}
-    void OnQueryPosition(const std::vector<TradeApi::Position>&) override {}
-    void OnQueryAccount(const TradeApi::Account&) override {}
 
     std::atomic<long> Answers{0};
     std::atomic<bool> Opened{false};

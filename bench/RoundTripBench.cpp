@@ -80,7 +80,7 @@ std::vector<double> PingPong(int rounds) {
 }
 
 // Waits for the front's return of each order the host inserts.
-class ReturnWaiter : public TradeApi::TradeListener {
+class ReturnWaiter : public Bench::QuietTradeListener {
 public:
     void OnNotify(const TradeApi::NotifyParams& params) override {
         std::lock_guard<std::mutex> guard(Mutex);
@@ -102,12 +102,6 @@ public:
         ReturnedAt = now;
         Changed.notify_all();
     }
-    void OnTradeOrderUpdate(const TradeApi::TradeOrder&) override {}
-    void OnQueryOrder(const std::vector<TradeApi::Order>&) override {}
-    void OnQueryTrade(const std::vector<TradeApi::TradeOrder>&) override {}
-    void OnQueryInstrument(const std::vector<TradeApi::Instrument>&) override {}
-    void OnQueryPosition(const std::vector<TradeApi::Position>&) override {}
-    void OnQueryAccount(const TradeApi::Account&) override {}
 
     template <class Predicate> bool WaitFor(Predicate predicate) {
         std::unique_lock<std::mutex> lock(Mutex);

@@ -21,6 +21,7 @@
 #include <chrono>
 #include <climits>
 #include <cstdio>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -414,23 +415,15 @@ protected:
         }
         return value;
     }
-    static int64_t TakeNextOrderRef(std::atomic<int64_t>& counter) {
-        int64_t current = counter.load();
-        int64_t next;
-        do {
-            next = current > 0 && current < WidestOrderRef ? current + 1 : 1;
-        } while (!counter.compare_exchange_weak(current, next));
-        return next;
-    }
-
-    // The next value of a positive counter, taken atomically: after INT_MAX
+    // The next value of a positive counter, taken atomically: after `widest`
     // (or from any value below 1) it is 1, so that a request number or an
     // order reference is never zero, negative or the result of an overflow.
-    static int TakeNext(std::atomic<int>& counter) {
-        int current = counter.load();
-        int next;
+    template <class Number>
+    static Number TakeNext(std::atomic<Number>& counter, Number widest = std::numeric_limits<Number>::max()) {
+        Number current = counter.load();
+        Number next;
         do {
-            next = current > 0 && current < INT_MAX ? current + 1 : 1;
+            next = current > 0 && current < widest ? current + 1 : 1;
         } while (!counter.compare_exchange_weak(current, next));
         return next;
     }

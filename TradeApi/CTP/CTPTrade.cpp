@@ -27,6 +27,10 @@ std::chrono::milliseconds DeadlineOf(const std::string& text, std::chrono::milli
 // the API, then the proxy (no downstream request comes after it), then the
 // pacer, whose thread may still be sending on this adapter.
 CTPTrade::~CTPTrade() {
+    Teardown();
+}
+
+void CTPTrade::Teardown() {
     Listener.Close();
     Allowance.Interrupt();
     ReleaseApi();

@@ -126,6 +126,11 @@ protected:
     void AfterLogin() override;
     void SubscribeTopics(CThostFtdcTraderApi& api) override;
     void OnConnectionLost() override;
+    // Ends every thread that calls into the adapter: the API's, the proxy's
+    // and the pacer's. A derived class calls it from its own destructor, so
+    // that none of them calls a virtual function while the object is taken
+    // apart; again from here it does nothing more.
+    void Teardown();
     // The pause before a chain's next step, as the step is scheduled on the
     // callback thread; a test may shorten it.
     virtual std::chrono::milliseconds PauseChain(std::chrono::milliseconds delay) { return delay; }

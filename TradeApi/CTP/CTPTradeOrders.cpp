@@ -53,7 +53,7 @@ std::vector<ErrorInfo> CTPTrade::InsertOrder(Order& order, const BeforeSending& 
         return RefuseOrderAction(std::move(errors));
     }
     // One fetch-add: concurrent callers never share a reference.
-    order.OrderRef = std::to_string(TakeNextOrderRef(MaxOrderRef));
+    order.OrderRef = std::to_string(TakeNext(MaxOrderRef, WidestOrderRef));
     order.FrontID = FrontID.load();
     order.SessionID = SessionID.load();
     order.NoTradedVolume = order.Volume;

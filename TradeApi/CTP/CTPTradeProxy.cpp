@@ -75,7 +75,7 @@ FTD::ProxyRefusal CTPTrade::ProxyExecOrder(const FTD::InputExecOrderField& reque
             return;
         }
         // One fetch-add, as for orders: references never repeat on the session.
-        numbered.OrderRef = std::to_string(TakeNextOrderRef(MaxOrderRef));
+        numbered.OrderRef = std::to_string(TakeNext(MaxOrderRef, WidestOrderRef));
         numbered.FrontID = FrontID.load();
         numbered.SessionID = SessionID.load();
         const Credentials credentials = GetCredentials();

@@ -24,6 +24,8 @@ class TestTrade : public TradeApi::CTPTrade {
 public:
     // The fake API has no allowance: queries may follow each other closely.
     TestTrade() { Allowance.SetInterval(std::chrono::milliseconds(1)); }
+    // No thread of the adapter's may call in while this part goes.
+    ~TestTrade() override { Teardown(); }
     // For a test that needs the pace of a real front.
     void SetQueryInterval(std::chrono::milliseconds interval) { Allowance.SetInterval(interval); }
 
