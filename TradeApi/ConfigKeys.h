@@ -46,6 +46,25 @@ constexpr const char INETime[] = "INETime";
 // Written by the trade adapter when the investor query of Open succeeds.
 constexpr const char UserName[] = "UserName";
 
+// Host to trade adapter: the account's rules, each off unless set; the
+// orders of the host and of every downstream program are held to them.
+// Insertions in any second, the account's and each program's; the largest
+// volume of one order; the most orders working at once; the most cancels of
+// one instrument in a trading day; "true" refuses an order that could trade
+// with a working order of the account; "true" refuses a limit order outside
+// the day's limit prices, a percentage besides farther than that from the
+// last price; the most lots of one instrument on one side, working openings
+// included. While the file HaltFile names exists, the account is halted.
+constexpr const char RiskOrdersPerSecond[] = "Risk.OrdersPerSecond";
+constexpr const char RiskSessionOrdersPerSecond[] = "Risk.SessionOrdersPerSecond";
+constexpr const char RiskMaxOrderVolume[] = "Risk.MaxOrderVolume";
+constexpr const char RiskMaxWorkingOrders[] = "Risk.MaxWorkingOrders";
+constexpr const char RiskMaxCancelsPerInstrument[] = "Risk.MaxCancelsPerInstrument";
+constexpr const char RiskSelfTrade[] = "Risk.SelfTrade";
+constexpr const char RiskPriceBand[] = "Risk.PriceBand";
+constexpr const char RiskMaxPosition[] = "Risk.MaxPosition";
+constexpr const char RiskHaltFile[] = "Risk.HaltFile";
+
 // Adapter to host, read-only: counts of the adapter's proxy, refreshed at most
 // once a second when GetOpenParams is called. Logins the users file refused,
 // connections closed at accept (not on the allow-list, or blocked after five
@@ -54,6 +73,12 @@ constexpr const char StatsRefusedLogins[] = "Stats.RefusedLogins";
 constexpr const char StatsRefusedConnections[] = "Stats.RefusedConnections";
 constexpr const char StatsTradeClients[] = "Stats.TradeClients";
 constexpr const char StatsMarketClients[] = "Stats.MarketClients";
+// The trade adapter's account rules, refreshed the same way: orders and
+// cancels they refused, in all and per rule ("Stats.RiskRefused.SelfTrade",
+// ...), the most cancels of any one instrument today, and "1" while halted.
+constexpr const char StatsRiskRefused[] = "Stats.RiskRefused";
+constexpr const char StatsMaxCancelsToday[] = "Stats.MaxCancelsToday";
+constexpr const char StatsHalted[] = "Stats.Halted";
 
 } // namespace ConfigKey
 

@@ -89,6 +89,19 @@ constexpr const char ErrIncorrectAuthorizationInformation[] = "ErrIncorrectAutho
 constexpr const char ErrProxyConfig[] = "ErrProxyConfig";
 // A query's answer did not come within "QueryDeadline".
 constexpr const char ErrQueryTimeout[] = "ErrQueryTimeout";
+// An order the account's rules ("Risk.*") refused before it reached the front,
+// one code per rule; ErrRiskNotReady while the gate still learns the day's
+// orders and positions after a login.
+constexpr const char ErrRiskOrderRate[] = "ErrRiskOrderRate";
+constexpr const char ErrRiskSessionOrderRate[] = "ErrRiskSessionOrderRate";
+constexpr const char ErrRiskOrderVolume[] = "ErrRiskOrderVolume";
+constexpr const char ErrRiskWorkingOrders[] = "ErrRiskWorkingOrders";
+constexpr const char ErrRiskCancels[] = "ErrRiskCancels";
+constexpr const char ErrRiskSelfTrade[] = "ErrRiskSelfTrade";
+constexpr const char ErrRiskPriceBand[] = "ErrRiskPriceBand";
+constexpr const char ErrRiskPosition[] = "ErrRiskPosition";
+constexpr const char ErrRiskHalted[] = "ErrRiskHalted";
+constexpr const char ErrRiskNotReady[] = "ErrRiskNotReady";
 
 } // namespace ErrorCode
 
@@ -170,6 +183,16 @@ constexpr const char* const AllErrorCodes[] = {
     ErrorCode::ErrIncorrectAuthorizationInformation,
     ErrorCode::ErrProxyConfig,
     ErrorCode::ErrQueryTimeout,
+    ErrorCode::ErrRiskOrderRate,
+    ErrorCode::ErrRiskSessionOrderRate,
+    ErrorCode::ErrRiskOrderVolume,
+    ErrorCode::ErrRiskWorkingOrders,
+    ErrorCode::ErrRiskCancels,
+    ErrorCode::ErrRiskSelfTrade,
+    ErrorCode::ErrRiskPriceBand,
+    ErrorCode::ErrRiskPosition,
+    ErrorCode::ErrRiskHalted,
+    ErrorCode::ErrRiskNotReady,
 };
 constexpr std::size_t ErrorCodeCount = sizeof(AllErrorCodes) / sizeof(AllErrorCodes[0]);
 

@@ -43,13 +43,14 @@ TEST(ErrorRules, LocalErrorHasOnlyTheCode) {
 }
 
 TEST(ErrorRules, VocabularyIsCompleteUniqueAndInDeclaredOrder) {
-    ASSERT_EQ(ErrorCodeCount, 76u);
+    ASSERT_EQ(ErrorCodeCount, 86u);
     EXPECT_STREQ(AllErrorCodes[0], "ErrUndefined");
     EXPECT_STREQ(AllErrorCodes[1], "ErrNullResponce");
     EXPECT_STREQ(AllErrorCodes[8], "ErrNotOpened");
     EXPECT_STREQ(AllErrorCodes[73], "ErrIncorrectAuthorizationInformation");
     EXPECT_STREQ(AllErrorCodes[74], "ErrProxyConfig"); // the library's own, appended
-    EXPECT_STREQ(AllErrorCodes[ErrorCodeCount - 1], "ErrQueryTimeout");
+    EXPECT_STREQ(AllErrorCodes[75], "ErrQueryTimeout");
+    EXPECT_STREQ(AllErrorCodes[ErrorCodeCount - 1], "ErrRiskNotReady");
     std::set<std::string> unique(std::begin(AllErrorCodes), std::end(AllErrorCodes));
     EXPECT_EQ(unique.size(), ErrorCodeCount);
 }
