@@ -63,10 +63,10 @@ void FTDTradeSession::InsertOrder(const char* data, size_t length) {
     Identity client = OwnSession();
     client.OrderRef = clientRef;
     const ProxyRefusal refusal = Send(client, false, [&](const IProxiedTrade::BeforeSending& beforeSending) {
-        return Trade->ProxyOrderAction(order, beforeSending);
+        return Trade->ProxyOrderAction(order, beforeSending, Asker);
     });
     if (refusal.Refused) {
-        RefuseInsert(order, clientRef, CurrentReqID, LocalRefusalErrorID, refusal.Message);
+        RefuseInsert(order, clientRef, CurrentReqID, refusal.ErrorID, refusal.Message);
     }
 }
 
@@ -84,7 +84,7 @@ void FTDTradeSession::InsertExecOrder(const char* data, size_t length) {
         return Trade->ProxyExecOrder(field, beforeSending);
     });
     if (refusal.Refused) {
-        RefuseExecInsert(field, CurrentReqID, LocalRefusalErrorID, refusal.Message);
+        RefuseExecInsert(field, CurrentReqID, refusal.ErrorID, refusal.Message);
     }
 }
 
@@ -191,17 +191,20 @@ void FTDTradeSession::ActOnOrder(const char* data, size_t length) {
     ProxyRefusal refusal;
     {
         Utils::SlimLockRelease unlocked(Lock);
-        refusal = Trade->ProxyOrderAction(order, [&](const TradeApi::Order& sent) {
-            const std::string key =
-                OrderIdentityMap::UpstreamKey(Identity{sent.FrontID, sent.SessionID, sent.OrderRef}, false);
-            SlimLockGuard guard(Lock);
-            const auto earlier = PendingActions.find(key);
-            if (earlier != PendingActions.end()) {
-                replaced = earlier->second;
-            }
-            KeepAction(key, PendingAction{reqID, field, 0});
-            recorded = key;
-        });
+        refusal = Trade->ProxyOrderAction(
+            order,
+            [&](const TradeApi::Order& sent) {
+                const std::string key = OrderIdentityMap::UpstreamKey(
+                    Identity{sent.FrontID, sent.SessionID, sent.OrderRef}, false);
+                SlimLockGuard guard(Lock);
+                const auto earlier = PendingActions.find(key);
+                if (earlier != PendingActions.end()) {
+                    replaced = earlier->second;
+                }
+                KeepAction(key, PendingAction{reqID, field, 0});
+                recorded = key;
+            },
+            Asker);
     }
     if (refusal.Refused) {
         if (!recorded.empty() && replaced) {
@@ -209,7 +212,7 @@ void FTDTradeSession::ActOnOrder(const char* data, size_t length) {
         } else if (!recorded.empty()) {
             DropAction(recorded);
         }
-        RefuseAction(field, reqID, LocalRefusalErrorID, refusal.Message);
+        RefuseAction(field, reqID, refusal.ErrorID, refusal.Message);
     }
 }
 

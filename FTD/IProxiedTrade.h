@@ -14,6 +14,9 @@ namespace FTD {
 // the front: the adapter refused the request itself (docs/wire.md). ErrorMsg
 // then names the adapter's error codes.
 constexpr int LocalRefusalErrorID = 10000;
+// The ErrorID of an order or cancel the account's rules refused; ErrorMsg
+// names the rule's error code ("ErrRiskSelfTrade", ...).
+constexpr int RiskRefusalErrorID = 10002;
 
 // The queries a downstream client can ask the adapter for. The host asks the
 // first five; the settlement statement only downstream clients do.
@@ -72,6 +75,7 @@ struct UpstreamLogin {
 struct ProxyRefusal {
     bool Refused = false;
     std::string Message; // the adapter's error codes, space-separated
+    int ErrorID = LocalRefusalErrorID;
 };
 
 // What the trade proxy asks of its adapter beyond ITrade. Called on the
@@ -87,7 +91,10 @@ public:
     // an answer must find is recorded there, since the answer may arrive on
     // the adapter's thread before this call returns.
     using BeforeSending = std::function<void(const TradeApi::Order& order)>;
-    virtual ProxyRefusal ProxyOrderAction(TradeApi::Order& order, const BeforeSending& beforeSending) = 0;
+    // `sender` names the client, as for queries: the account's rules count
+    // per client too.
+    virtual ProxyRefusal ProxyOrderAction(TradeApi::Order& order, const BeforeSending& beforeSending,
+                                          uint64_t sender) = 0;
     // An exercise order on behalf of a downstream client (the host's
     // OrderAction sends none): the request as the client sent it, under a
     // reference of the adapter's. `beforeSending` gets an exercise-kind order

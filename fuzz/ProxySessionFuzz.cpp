@@ -43,8 +43,9 @@ class QuietTrade : public FTD::IProxiedTrade {
 public:
     void Open(const TradeApi::OpenParams&) override {}
     void Close() override {}
-    void OrderAction(TradeApi::Order& order) override { ProxyOrderAction(order, nullptr); }
-    FTD::ProxyRefusal ProxyOrderAction(TradeApi::Order& order, const BeforeSending& beforeSending) override {
+    void OrderAction(TradeApi::Order& order) override { ProxyOrderAction(order, nullptr, 0); }
+    FTD::ProxyRefusal ProxyOrderAction(TradeApi::Order& order, const BeforeSending& beforeSending,
+                                       uint64_t) override {
         if (++Next % 2 == 0) {
             return FTD::ProxyRefusal{true, "ErrNotOpened"};
         }

@@ -21,7 +21,9 @@
 #include <chrono>
 #include <climits>
 #include <cstdio>
+#include <functional>
 #include <limits>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -437,9 +439,12 @@ protected:
     }
 
     // GetOpenParams' Stats.* entries of the adapter's proxy: written when they
-    // changed, looked at most once a second. Any thread.
+    // changed, looked at most once a second. Any thread. `more` adds the
+    // adapter's own counts.
+    using MoreStats = std::function<void(std::map<std::string, std::string>&)>;
     template <class Proxy>
-    void RefreshProxyStats(const std::unique_ptr<Proxy>& proxy, const char* clientsKey) {
+    void RefreshProxyStats(const std::unique_ptr<Proxy>& proxy, const char* clientsKey,
+                           const MoreStats& more = nullptr) {
         const auto now = std::chrono::steady_clock::now();
         std::map<std::string, std::string> stats;
         {
@@ -451,13 +456,18 @@ protected:
             }
             StatsLooked = true;
             StatsLookedAt = now;
-            if (!proxy) {
+            if (proxy) {
+                stats[ConfigKey::StatsRefusedLogins] = std::to_string(proxy->GetAccess().RefusedLogins());
+                stats[ConfigKey::StatsRefusedConnections] =
+                    std::to_string(proxy->GetAccess().RefusedConnections());
+                stats[clientsKey] = std::to_string(proxy->SessionCount());
+            }
+            if (more) {
+                more(stats);
+            }
+            if (stats.empty()) {
                 return;
             }
-            stats[ConfigKey::StatsRefusedLogins] = std::to_string(proxy->GetAccess().RefusedLogins());
-            stats[ConfigKey::StatsRefusedConnections] =
-                std::to_string(proxy->GetAccess().RefusedConnections());
-            stats[clientsKey] = std::to_string(proxy->SessionCount());
         }
         {
             std::lock_guard<std::mutex> guard(ParamsMutex);

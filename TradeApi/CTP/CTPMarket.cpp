@@ -3,6 +3,7 @@
 #include "TradeApi/CTP/AdapterVersion.h"
 #include "TradeApi/CTP/BasePath.h"
 #include "TradeApi/CTP/CTPConversions.h"
+#include "TradeApi/CTP/MarketPrices.h"
 
 #include <vector>
 
@@ -285,6 +286,9 @@ void CTPMarket::OnRtnDepthMarketData(CThostFtdcDepthMarketDataField* field) {
             return;
         }
         Tick tick = ConvertDepthMarketData(*field);
+        // For the trade adapters' price band.
+        MarketPrices::Update(tick.InstrumentID, InstrumentPrices{field->LastPrice, field->UpperLimitPrice,
+                                                                 field->LowerLimitPrice});
         {
             std::lock_guard<std::mutex> guard(TablesMutex);
             auto entry = LastVolumes.try_emplace(tick.InstrumentID, tick.Volume);

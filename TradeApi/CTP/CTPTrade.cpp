@@ -31,6 +31,7 @@ CTPTrade::~CTPTrade() {
 }
 
 void CTPTrade::Teardown() {
+    Halt.Stop();
     Listener.Close();
     Allowance.Interrupt();
     ReleaseApi();
@@ -77,6 +78,7 @@ void CTPTrade::Open(const OpenParams& params) {
                 Allowance.Resume();
                 Pacer().Reopen();
                 Pacer().SetDeadline(deadline);
+                ConfigureRisk();
                 if (StartProxy(ProxyServer, this, notices)) {
                     StartApi(notices);
                 }
@@ -93,6 +95,7 @@ void CTPTrade::Close() {
     AtBoundary("CTPTrade::Close", [&] {
         // A chain waiting for its turn stops at once.
         Allowance.Interrupt();
+        Halt.Stop();
         CloseSession();
         DropQueryDemands();
     });

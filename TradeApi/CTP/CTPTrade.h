@@ -3,8 +3,10 @@
 #include "FTD/FTDTradeProxyServer.h"
 #include "FTD/IProxiedTrade.h"
 #include "TradeApi/CTP/CTPCommon.h"
+#include "TradeApi/CTP/HaltWatcher.h"
 #include "TradeApi/CTP/QueryAllowance.h"
 #include "TradeApi/CTP/QueryPacer.h"
+#include "TradeApi/CTP/RiskGate.h"
 #include "TradeApi/ITrade.h"
 
 #include "ThostFtdcTraderApi.h"
@@ -42,7 +44,8 @@ public:
     void Open(const OpenParams& params) override;
     void Close() override;
     void OrderAction(Order& order) override;
-    FTD::ProxyRefusal ProxyOrderAction(Order& order, const BeforeSending& beforeSending) override;
+    FTD::ProxyRefusal ProxyOrderAction(Order& order, const BeforeSending& beforeSending,
+                                       uint64_t sender) override;
     FTD::ProxyRefusal ProxyExecOrder(const FTD::InputExecOrderField& request,
                                      const BeforeSending& beforeSending) override;
     FTD::ProxyRefusal ProxyQuery(FTD::QueryKind kind, const QueryParams& params, uint64_t asker) override;
@@ -56,7 +59,8 @@ public:
     bool IsOpened() override { return IsOpenedState(); }
     void SetListener(TradeListener* listener) override { Listener.Set(listener); }
     const OpenParams& GetOpenParams() override {
-        RefreshProxyStats(ProxyServer, ConfigKey::StatsTradeClients);
+        RefreshProxyStats(ProxyServer, ConfigKey::StatsTradeClients,
+                          [this](std::map<std::string, std::string>& stats) { AddRiskStats(stats); });
         return StableParams();
     }
     const char* GetVersion(int type) override;
@@ -177,9 +181,28 @@ private:
     // none when the request went out.
     // For the proxy, a cancel needs no OrderSysID: one that comes before the
     // order has it goes to the front by front, session and reference alone.
-    std::vector<ErrorInfo> RunOrderAction(Order& order, const BeforeSending& beforeSending, bool proxy);
-    std::vector<ErrorInfo> InsertOrder(Order& order, const BeforeSending& beforeSending);
-    std::vector<ErrorInfo> ActOnOrder(const Order& order, const BeforeSending& beforeSending, bool proxy);
+    // `sender` is the host (RiskGate::Host) or the downstream client, for the
+    // account's rules; the halt's own cancels are not counted.
+    std::vector<ErrorInfo> RunOrderAction(Order& order, const BeforeSending& beforeSending, bool proxy,
+                                          RiskGate::Sender sender);
+    std::vector<ErrorInfo> InsertOrder(Order& order, const BeforeSending& beforeSending,
+                                       RiskGate::Sender sender);
+    std::vector<ErrorInfo> ActOnOrder(const Order& order, const BeforeSending& beforeSending, bool proxy,
+                                      RiskGate::Sender sender, bool halt = false);
+    // The account's rules: configured by Open; before the first login's
+    // order and position answers came, orders wait.
+    void ConfigureRisk();
+    void StartRiskLearning();
+    // One of the login's two answers came; both: orders may go.
+    void RiskLearned();
+    // The halt file came or went: halted, every working order is cancelled.
+    void OnHaltChanged(bool halted);
+    void AddRiskStats(std::map<std::string, std::string>& stats);
+    // The login's answers teach the gate; a failed one is asked again.
+    void LearnForRisk(const std::vector<Order>& orders);
+    void LearnForRisk(const std::vector<Position>& positions);
+    void LearnForRisk(const std::vector<TradeOrder>&) {}
+    void AskAgainForRisk(const QueryPacer::Ended& ended);
     std::vector<ErrorInfo> RefuseOrderAction(std::vector<ErrorInfo> errors);
     int QueryExecOrders(const CThostFtdcOrderField& lastOrder);
     int QueryRate(bool margin);
@@ -240,6 +263,14 @@ private:
     std::mutex PacerMutex;
     std::unique_ptr<QueryPacer> PacerOwner;
     std::atomic<QueryPacer*> PacerPointer{nullptr};
+
+    // The account's rules; the gate guards itself. The pacer's asker of the
+    // login's order and position queries.
+    RiskGate Gate;
+    static constexpr QueryPacer::Asker RiskAsker = ~QueryPacer::Asker(0);
+    std::atomic<int> RiskAnswersDue{0};
+    // Started by Open when "Risk.HaltFile" is set, stopped by Close.
+    HaltWatcher Halt;
 };
 
 } // namespace TradeApi

@@ -89,6 +89,7 @@ void CTPTrade::OnRspQryInvestor(CThostFtdcInvestorField* field, CThostFtdcRspInf
         EditParams([&](OpenParams& stored) { stored.Configs[ConfigKey::UserName] = userName; });
         State.store(Opened);
         Allowance.Resume();
+        StartRiskLearning();
         Notify(NotifyType::Open, NotifyResult::Success);
         if (QueryPacer* pacer = PacerPointer.load()) {
             pacer->Wake();

@@ -11,11 +11,11 @@ namespace TradeApi {
 // ---------------------------------------------------------------- orders
 
 void CTPTrade::OrderAction(Order& order) {
-    AtBoundary("CTPTrade::OrderAction", [&] { RunOrderAction(order, nullptr, false); });
+    AtBoundary("CTPTrade::OrderAction", [&] { RunOrderAction(order, nullptr, false, RiskGate::Host); });
 }
 
-std::vector<ErrorInfo> CTPTrade::RunOrderAction(Order& order, const BeforeSending& beforeSending,
-                                                bool proxy) {
+std::vector<ErrorInfo> CTPTrade::RunOrderAction(Order& order, const BeforeSending& beforeSending, bool proxy,
+                                                RiskGate::Sender sender) {
     if (!IsOpenedState()) {
         return RefuseOrderAction({LocalError(ErrorCode::ErrNotOpened)});
     }
@@ -24,10 +24,10 @@ std::vector<ErrorInfo> CTPTrade::RunOrderAction(Order& order, const BeforeSendin
     }
     switch (order.ActionType) {
     case ActionType::Insert:
-        return InsertOrder(order, beforeSending);
+        return InsertOrder(order, beforeSending, sender);
     case ActionType::Modify:
     case ActionType::Cancel:
-        return ActOnOrder(order, beforeSending, proxy);
+        return ActOnOrder(order, beforeSending, proxy, sender);
     default:
         return RefuseOrderAction({LocalError(ErrorCode::ErrActionType)});
     }
@@ -38,7 +38,8 @@ std::vector<ErrorInfo> CTPTrade::RefuseOrderAction(std::vector<ErrorInfo> errors
     return errors;
 }
 
-std::vector<ErrorInfo> CTPTrade::InsertOrder(Order& order, const BeforeSending& beforeSending) {
+std::vector<ErrorInfo> CTPTrade::InsertOrder(Order& order, const BeforeSending& beforeSending,
+                                             RiskGate::Sender sender) {
     std::vector<ErrorInfo> errors;
     if (order.InstrumentID.empty()) {
         errors.push_back(LocalError(ErrorCode::ErrInstrumentID));
@@ -57,6 +58,11 @@ std::vector<ErrorInfo> CTPTrade::InsertOrder(Order& order, const BeforeSending& 
     order.FrontID = FrontID.load();
     order.SessionID = SessionID.load();
     order.NoTradedVolume = order.Volume;
+    // Numbered first: the gate counts it as working by its identity.
+    if (const std::optional<RiskRule> broken =
+            Gate.CheckInsert(order, sender, nullptr, std::chrono::steady_clock::now())) {
+        return RefuseOrderAction({LocalError(RiskErrorCode(*broken))});
+    }
 
     const Credentials credentials = GetCredentials();
     CThostFtdcInputOrderField request{};
@@ -69,6 +75,7 @@ std::vector<ErrorInfo> CTPTrade::InsertOrder(Order& order, const BeforeSending& 
     const int result =
         CallApi([&](CThostFtdcTraderApi& api) { return api.ReqOrderInsert(&request, NextRequestID()); });
     if (result != 0) {
+        Gate.Unsent(order);
         return RefuseOrderAction({RefusedRequestError(result)});
     }
     Listener.Call([&](TradeListener& listener) { listener.OnOrderUpdate(order); });
@@ -76,7 +83,7 @@ std::vector<ErrorInfo> CTPTrade::InsertOrder(Order& order, const BeforeSending& 
 }
 
 std::vector<ErrorInfo> CTPTrade::ActOnOrder(const Order& order, const BeforeSending& beforeSending,
-                                            bool proxy) {
+                                            bool proxy, RiskGate::Sender sender, bool halt) {
     std::vector<ErrorInfo> errors;
     if (order.InstrumentID.empty()) {
         errors.push_back(LocalError(ErrorCode::ErrInstrumentID));
@@ -99,6 +106,11 @@ std::vector<ErrorInfo> CTPTrade::ActOnOrder(const Order& order, const BeforeSend
     if (!errors.empty()) {
         return RefuseOrderAction(std::move(errors));
     }
+    if (order.ActionType == ActionType::Cancel) {
+        if (const std::optional<RiskRule> broken = Gate.CheckCancel(order, sender, halt)) {
+            return RefuseOrderAction({LocalError(RiskErrorCode(*broken))});
+        }
+    }
     const Credentials credentials = GetCredentials();
     CThostFtdcInputOrderActionField request{};
     CopyText(request.BrokerID, credentials.BrokerID);
@@ -120,6 +132,7 @@ void CTPTrade::OnRspOrderInsert(CThostFtdcInputOrderField* field, CThostFtdcRspI
     AtBoundary("OnRspOrderInsert", [&] {
         if (isLast && RefusalAnswered(field, rspInfo)) {
             Order order = ConvertInputOrder(*field, rspInfo, FrontID.load(), SessionID.load(), false);
+            Gate.Unsent(order);
             DeliverRefusal(order, rspInfo);
         }
     });

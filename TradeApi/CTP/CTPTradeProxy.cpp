@@ -6,13 +6,17 @@
 namespace Tesmora {
 namespace TradeApi {
 
-FTD::ProxyRefusal CTPTrade::ProxyOrderAction(Order& order, const BeforeSending& beforeSending) {
+FTD::ProxyRefusal CTPTrade::ProxyOrderAction(Order& order, const BeforeSending& beforeSending,
+                                             uint64_t sender) {
     FTD::ProxyRefusal refusal;
     AtBoundary("CTPTrade::ProxyOrderAction", [&] {
-        const std::vector<ErrorInfo> errors = RunOrderAction(order, beforeSending, true);
+        const std::vector<ErrorInfo> errors = RunOrderAction(order, beforeSending, true, sender);
         refusal.Refused = !errors.empty();
         for (const ErrorInfo& error : errors) {
             refusal.Message += (refusal.Message.empty() ? "" : " ") + error.Code;
+            if (error.Code.compare(0, 7, "ErrRisk") == 0) {
+                refusal.ErrorID = FTD::RiskRefusalErrorID;
+            }
         }
     });
     return refusal;
@@ -63,6 +67,11 @@ FTD::ProxyRefusal CTPTrade::ProxyExecOrder(const FTD::InputExecOrderField& reque
         };
         if (!IsOpenedState()) {
             refuse(LocalError(ErrorCode::ErrNotOpened));
+            return;
+        }
+        if (Gate.Halted()) {
+            refuse(LocalError(ErrorCode::ErrRiskHalted));
+            refusal.ErrorID = FTD::RiskRefusalErrorID;
             return;
         }
         Order numbered;

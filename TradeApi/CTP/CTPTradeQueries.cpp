@@ -121,6 +121,7 @@ void CTPTrade::OnPacerFailure(const QueryPacer::Ended& ended, QueryPacer::Failur
         }
         ClearGatheredLocked(ended.QueryKind);
     }
+    AskAgainForRisk(ended);
     const char* error =
         failure == QueryPacer::Failure::DeadlinePassed ? ErrorCode::ErrQueryTimeout : ErrorCode::ErrUndefined;
     if (ended.Host) {
@@ -281,6 +282,7 @@ void CTPTrade::FailQuery(FTD::QueryKind kind, int errorID, const std::string& me
     if (CompleteQuery(kind, ended) == QueryPacer::Completion::Abandoned) {
         return;
     }
+    AskAgainForRisk(ended);
     if (ProxyServer) {
         ProxyServer->OnQueryFailed(kind, ended.Filter, errorID, message);
     }
@@ -466,6 +468,9 @@ void CTPTrade::DeliverList(std::vector<Record>& pending, FTD::QueryKind kind, in
     QueryPacer::Ended ended;
     if (CompleteQuery(kind, ended) == QueryPacer::Completion::Abandoned) {
         return;
+    }
+    if (ended.Asked(RiskAsker)) {
+        LearnForRisk(records);
     }
     Notify(type, NotifyResult::Success);
     WithHostTexts(records, IsUtf8(),

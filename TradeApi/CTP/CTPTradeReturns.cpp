@@ -62,6 +62,7 @@ void CTPTrade::OnRtnInstrumentStatus(CThostFtdcInstrumentStatusField* field) {
 }
 
 void CTPTrade::DeliverOrderReturn(Order& order) {
+    Gate.OnOrderReturn(order);
     WithHostTexts(order, IsUtf8(),
                   [&] { Listener.Call([&](TradeListener& listener) { listener.OnOrderUpdate(order); }); });
     if (ProxyServer) {
@@ -70,6 +71,7 @@ void CTPTrade::DeliverOrderReturn(Order& order) {
 }
 
 void CTPTrade::DeliverTradeReturn(const TradeOrder& trade) {
+    Gate.OnTradeReturn(trade);
     Listener.Call([&](TradeListener& listener) { listener.OnTradeOrderUpdate(trade); });
     if (ProxyServer) {
         ProxyServer->OnTradeReturn(trade);

@@ -33,6 +33,14 @@ bool QueryPacer::HasHost(const Demanded& demand) {
     return std::find(demand.Askers.begin(), demand.Askers.end(), HostAsker) != demand.Askers.end();
 }
 
+bool QueryPacer::Ended::Asked(Asker asker) const {
+    return std::find(Askers.begin(), Askers.end(), asker) != Askers.end();
+}
+
+QueryPacer::Ended QueryPacer::EndedOf(Kind kind, const Demanded& demand) {
+    return Ended{kind, demand.Filter, HasHost(demand), demand.Askers};
+}
+
 void QueryPacer::CountLocked(const Demanded& demand, int delta) {
     for (Asker asker : demand.Askers) {
         if (asker == HostAsker) {
@@ -172,7 +180,7 @@ QueryPacer::Completion QueryPacer::Complete(Kind kind, Ended& ended) {
     if (!flight.Active) {
         return Completion::Unasked;
     }
-    ended = Ended{kind, flight.Demand.Filter, HasHost(flight.Demand)};
+    ended = EndedOf(kind, flight.Demand);
     flight.Active = false;
     flight.Step = nullptr;
     Changed.notify_all();
@@ -249,12 +257,12 @@ std::vector<QueryPacer::Ended> QueryPacer::DropAll() {
     for (int index = 0; index < FTD::QueryKindCount; ++index) {
         KindQueue& queue = Queues[index];
         if (queue.Current.Active && !queue.Current.Abandoned) {
-            dropped.push_back(Ended{Kind(index), queue.Current.Demand.Filter, HasHost(queue.Current.Demand)});
+            dropped.push_back(EndedOf(Kind(index), queue.Current.Demand));
             queue.Current.Active = false;
             queue.Current.Step = nullptr;
         }
         for (const Demanded& demand : queue.Waiting) {
-            dropped.push_back(Ended{Kind(index), demand.Filter, HasHost(demand)});
+            dropped.push_back(EndedOf(Kind(index), demand));
         }
         queue.Waiting.clear();
         queue.ByKey.clear();
@@ -342,7 +350,7 @@ void QueryPacer::Run() {
             flight.Abandoned = true;
             flight.Step = nullptr;
             const uint64_t serial = flight.Serial;
-            const Ended ended{kind, flight.Demand.Filter, HasHost(flight.Demand)};
+            const Ended ended = EndedOf(kind, flight.Demand);
             lock.unlock();
             if (Failed) {
                 try {

@@ -55,6 +55,8 @@ public:
         Kind QueryKind = Kind::Order;
         QueryParams Filter;
         bool Host = false;
+        std::vector<Asker> Askers;
+        bool Asked(Asker asker) const;
     };
     enum class Failure { SendThrew, DeadlinePassed };
     // Told on the pacer's thread, with no lock held, of a demand that the
@@ -146,6 +148,7 @@ private:
     void AddAskerLocked(Demanded& demand, Asker asker);
     void CountLocked(const Demanded& demand, int delta);
     static bool HasHost(const Demanded& demand);
+    static Ended EndedOf(Kind kind, const Demanded& demand);
     KindQueue& Of(Kind kind) { return Queues[int(kind)]; }
 
     QueryAllowance& Allowance; // the adapter's; outlives this

@@ -351,7 +351,7 @@ TEST_F(CTPTradeOrder, ProxiedOrderActionReturnsWhyItWasRefused) {
             Api().QueueResult(order.ActionType == ActionType::Insert ? "ReqOrderInsert" : "ReqOrderAction",
                               c.ApiResult);
         }
-        const Tesmora::FTD::ProxyRefusal refusal = Trade->ProxyOrderAction(order, nullptr);
+        const Tesmora::FTD::ProxyRefusal refusal = Trade->ProxyOrderAction(order, nullptr, 1);
         EXPECT_EQ(refusal.Refused, c.Refused);
         EXPECT_EQ(refusal.Message, c.Message);
         const auto notes = Listener.Notes();
@@ -359,5 +359,5 @@ TEST_F(CTPTradeOrder, ProxiedOrderActionReturnsWhyItWasRefused) {
     }
     Trade->Close();
     Order order = LimitOrder();
-    EXPECT_EQ(Trade->ProxyOrderAction(order, nullptr).Message, "ErrNotOpened");
+    EXPECT_EQ(Trade->ProxyOrderAction(order, nullptr, 1).Message, "ErrNotOpened");
 }

@@ -215,7 +215,7 @@ TEST_F(CTPTradeReliability, NothingIsNotifiedDuringDestruction) {
     Api().OnCall = [dying](const std::string& name) {
         if (name == "Release") {
             Order order = Buy("rb2105");
-            dying->ProxyOrderAction(order, nullptr);
+            dying->ProxyOrderAction(order, nullptr, 1);
             dying->QueryAccount(QueryParams());
         }
     };

@@ -22,8 +22,9 @@ class FakeTrade : public FTD::IProxiedTrade {
 public:
     void Open(const TradeApi::OpenParams&) override {}
     void Close() override {}
-    void OrderAction(TradeApi::Order& order) override { ProxyOrderAction(order, nullptr); }
-    FTD::ProxyRefusal ProxyOrderAction(TradeApi::Order& order, const BeforeSending& beforeSending) override {
+    void OrderAction(TradeApi::Order& order) override { ProxyOrderAction(order, nullptr, 0); }
+    FTD::ProxyRefusal ProxyOrderAction(TradeApi::Order& order, const BeforeSending& beforeSending,
+                                       uint64_t) override {
         {
             std::lock_guard<std::mutex> guard(Mutex);
             if (!Refusal.empty()) {
