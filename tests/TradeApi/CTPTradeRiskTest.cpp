@@ -1,6 +1,7 @@
 // The account's rules on the adapter's order path: what they refuse never
 // reaches the front; orders wait until the login's answers taught the gate;
 // the halt file cancels what works and refuses what comes.
+#include "TradeApi/CTP/MarketPrices.h"
 #include "TradeApi/TradeFixture.h"
 #include "support/Eventually.h"
 
@@ -80,7 +81,11 @@ TEST_F(CTPTradeRisk, EachRuleRefusesTheHostsOrderBeforeTheFront) {
          "ErrRiskPosition"},
         {"Risk.OrdersPerSecond", "1", Limit(DirectionType::Buy, 3400), Limit(DirectionType::Buy, 3400),
          "ErrRiskOrderRate"},
+        {"Risk.PriceBand", "1", Limit(DirectionType::Buy, 3465), Limit(DirectionType::Buy, 3464),
+         "ErrRiskPriceBand"},
     };
+    // The band's prices, as a market adapter of the process last saw them.
+    MarketPrices::Update("rb2105", InstrumentPrices{3500, 3850, 3150});
     for (const Row& row : rows) {
         SetUp();
         OpenWithRules({{row.Key, row.Value}});
@@ -146,4 +151,22 @@ TEST_F(CTPTradeRisk, TheHaltFileCancelsWhatWorksAndRefusesWhatComes) {
         return Api().Count("ReqOrderInsert") == 3;
     }));
     EXPECT_EQ(Api().Count("ReqOrderAction"), 2u) << "the halt's cancels went once";
+}
+
+// The host's cancels count toward the limit of the instrument like any program's.
+TEST_F(CTPTradeRisk, TheHostsCancelsAreCounted) {
+    OpenWithRules({{"Risk.MaxCancelsPerInstrument", "1"}});
+    Order cancel = Limit(DirectionType::Buy, 3400);
+    cancel.ActionType = ActionType::Cancel;
+    cancel.OrderRef = "7";
+    cancel.OrderID = "  17";
+    cancel.FrontID = 7;
+    cancel.SessionID = 99;
+    Trade->OrderAction(cancel);
+    EXPECT_EQ(Api().Count("ReqOrderAction"), 1u);
+    Listener.Clear();
+    Trade->OrderAction(cancel);
+    EXPECT_EQ(Api().Count("ReqOrderAction"), 1u) << "the refused cancel reached the front";
+    EXPECT_EQ(Listener.Notes(), (std::vector<Note>{{N::OrderAction, R::Failed, {"ErrRiskCancels"}}}));
+    EXPECT_TRUE(Eventually([&] { return Trade->GetOpenParams().Configs.at("Stats.MaxCancelsToday") == "1"; }));
 }
