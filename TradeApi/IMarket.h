@@ -25,6 +25,8 @@ public:
     // A copy of the adapter's parameters for the calling thread. It stays as
     // it is, and valid, until the same thread calls again after the adapter
     // changed them (a login writes its entries), or the adapter is destroyed.
+    // Its read-only "Stats.MarketClients" entry (ConfigKeys.h), refreshed at
+    // most once a second, counts the market proxy's clients.
     virtual const OpenParams& GetOpenParams() = 0;
     virtual const char* GetVersion(int type) = 0;
 };

@@ -32,6 +32,11 @@ public:
     // A copy of the adapter's parameters for the calling thread. It stays as
     // it is, and valid, until the same thread calls again after the adapter
     // changed them (a login writes its entries), or the adapter is destroyed.
+    // Its read-only "Stats.*" entries (ConfigKeys.h), refreshed at most once a
+    // second: "Stats.TradeClients", "Stats.RefusedLogins",
+    // "Stats.RefusedConnections" of the proxy; "Stats.RiskRefused",
+    // "Stats.RiskRefused.<Rule>", "Stats.MaxCancelsToday" and "Stats.Halted"
+    // of the account's rules.
     virtual const OpenParams& GetOpenParams() = 0;
     // -1: interface version, 1: CTP API version, other: adapter version.
     virtual const char* GetVersion(int type) = 0;
