@@ -55,6 +55,33 @@ void AddOptions(CLI::App& app, Options& options) {
                    "records waiting to be published before they are dropped")
         ->check(CLI::Range(size_t(1), size_t(1) << 24))
         ->capture_default_str();
+    app.add_flag(
+        "--resume", options.Resume,
+        "remove the halt file, so that trading resumes, say so and exit (with --config: its halt-file)");
+    // A TOML table reads as the options of the subcommand of its name.
+    CLI::App* risk =
+        app.add_subcommand("risk", "the account's rules, each off unless set (the [risk] table)");
+    risk->configurable();
+    risk->add_option("--orders-per-second", options.Risk.OrdersPerSecond,
+                     "insertions in any second, all programs together");
+    risk->add_option("--session-orders-per-second", options.Risk.SessionOrdersPerSecond,
+                     "insertions in any second, per downstream program");
+    risk->add_option("--max-order-volume", options.Risk.MaxOrderVolume, "the largest volume of one order");
+    risk->add_option("--max-working-orders", options.Risk.MaxWorkingOrders,
+                     "the most orders working at once");
+    risk->add_option("--max-cancels-per-instrument", options.Risk.MaxCancelsPerInstrument,
+                     "the most cancels of one instrument in a trading day");
+    risk->add_option("--self-trade", options.Risk.SelfTrade,
+                     "true: refuse an order that could trade with a working order of the account");
+    risk->add_option("--price-band", options.Risk.PriceBand,
+                     "true: refuse limit orders outside the day's limit prices; a percentage: also that far "
+                     "from the last price");
+    risk->add_option("--max-position", options.Risk.MaxPosition,
+                     "the most lots of one instrument on one side, working openings included");
+    risk->add_option(
+        "--halt-file", options.Risk.HaltFile,
+        "while this file exists trading is halted (SIGUSR2 creates it); default: halt in the cache "
+        "folder");
     app.add_option("--nats-buffer", options.NatsBufferBytes,
                    "bytes the NATS client holds while the server is away, before it drops")
         ->check(CLI::Range(1024, 1 << 30))

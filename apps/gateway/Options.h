@@ -10,6 +10,20 @@
 namespace Tesmora {
 namespace Gateway {
 
+// The account's rules: the [risk] table of the TOML file (or the "risk"
+// subcommand's options); zero or empty leaves a rule off.
+struct RiskOptions {
+    int64_t OrdersPerSecond = 0;
+    int64_t SessionOrdersPerSecond = 0;
+    int64_t MaxOrderVolume = 0;
+    int64_t MaxWorkingOrders = 0;
+    int64_t MaxCancelsPerInstrument = 0;
+    int64_t MaxPosition = 0;
+    bool SelfTrade = false;
+    std::string PriceBand; // "true", or a percentage
+    std::string HaltFile;  // empty: "halt" in the cache folder
+};
+
 // Settings of the gateway, from its command line or its TOML file.
 struct Options {
     // The SONAME: found beside the program's lib/ folder or on the loader path.
@@ -36,6 +50,8 @@ struct Options {
     std::string NatsStream;                // a JetStream stream recording the ticks; empty: none
     size_t NatsQueue = 65536;              // records waiting to be published, past which they drop
     int NatsBufferBytes = 8 * 1024 * 1024; // held by the NATS client while the server is away
+    RiskOptions Risk;
+    bool Resume = false; // remove the halt file and exit
 };
 
 // Declares the gateway's options on app, read into options. A key of the

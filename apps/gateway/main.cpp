@@ -1,12 +1,12 @@
 // tesmora-gateway: loads the adapter library as a host does, opens a trade and
 // a market adapter whose proxies re-serve the front to downstream CTP
 // programs, prints every notification and a status line, publishes ticks,
-// returns and fills on NATS when asked, and closes cleanly on SIGINT or
-// SIGTERM.
-#include "ConnectionCounter.h"
+// returns and fills on NATS when asked, halts the account's trading on
+// SIGUSR2, and closes cleanly on SIGINT or SIGTERM.
 #include "NatsPublisher.h"
 #include "Options.h"
 #include "ProxyExposure.h"
+#include "RiskSettings.h"
 
 #include "TradeApi/TradeApiFactory.h"
 
@@ -153,6 +153,12 @@ const char* StateName(bool opened) {
     return opened ? "open" : "down";
 }
 
+// An adapter's Stats.* entry, "0" before it has one.
+std::string StatOf(const OpenParams& params, const char* key) {
+    const auto found = params.Configs.find(key);
+    return found != params.Configs.end() ? found->second : "0";
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -163,6 +169,12 @@ int main(int argc, char** argv) {
     Options options;
     Tesmora::Gateway::AddOptions(app, options);
     CLI11_PARSE(app, argc, argv);
+    if (options.Resume) {
+        bool ok = false;
+        const std::string said = Tesmora::Gateway::Resume(options, ok);
+        std::printf("gateway: %s\n", said.c_str());
+        return ok ? 0 : 1;
+    }
     const std::string refused = Tesmora::Gateway::RefusedExposure(options);
     if (!refused.empty()) {
         std::fprintf(stderr, "gateway: refusing to start: %s\n", refused.c_str());
@@ -174,6 +186,7 @@ int main(int argc, char** argv) {
     sigemptyset(&signals);
     sigaddset(&signals, SIGINT);
     sigaddset(&signals, SIGTERM);
+    sigaddset(&signals, SIGUSR2);
     pthread_sigmask(SIG_BLOCK, &signals, nullptr);
 
     void* library = dlopen(options.Library.c_str(), RTLD_NOW | RTLD_LOCAL);
@@ -242,6 +255,7 @@ int main(int argc, char** argv) {
     OpenParams tradeParams = params;
     tradeParams.HostAddress = options.TradeFront;
     tradeParams.Configs["Proxy.Port"] = std::to_string(options.TradeProxyPort);
+    Tesmora::Gateway::AddRiskConfigs(options, tradeParams.Configs);
     OpenParams marketParams = params;
     marketParams.HostAddress = options.MarketFront;
     marketParams.Configs["Proxy.Port"] = std::to_string(options.MarketProxyPort);
@@ -249,6 +263,7 @@ int main(int argc, char** argv) {
                 options.TradeFront.c_str(), options.ProxyIP.c_str(), unsigned(options.TradeProxyPort),
                 options.MarketFront.c_str(), options.ProxyIP.c_str(), unsigned(options.MarketProxyPort));
     std::printf("gateway: %s\n", Tesmora::Gateway::WhoGetsIn(options).c_str());
+    std::printf("gateway: %s\n", Tesmora::Gateway::DescribeRisk(tradeParams.Configs).c_str());
     std::fflush(stdout);
     trade->Open(tradeParams);
     market->Open(marketParams);
@@ -262,6 +277,11 @@ int main(int argc, char** argv) {
         if (signal == SIGINT || signal == SIGTERM) {
             std::printf("gateway: %s received, closing\n", signal == SIGINT ? "SIGINT" : "SIGTERM");
             break;
+        }
+        if (signal == SIGUSR2) {
+            // Only ever halts: an operator resumes by removing the file.
+            std::printf("gateway: %s\n", Tesmora::Gateway::Halt(options).c_str());
+            std::fflush(stdout);
         }
         const auto now = std::chrono::steady_clock::now();
         if (options.DurationSeconds > 0 && now - started >= std::chrono::seconds(options.DurationSeconds)) {
@@ -277,11 +297,16 @@ int main(int argc, char** argv) {
                              " published=" + std::to_string(counts.Published) +
                              " dropped=" + std::to_string(counts.Dropped);
             }
-            std::printf("gateway: status trade=%s market=%s ticks/s=%.1f clients trade=%d market=%d%s\n",
+            const OpenParams& tradeNow = trade->GetOpenParams();
+            const OpenParams& marketNow = market->GetOpenParams();
+            std::printf("gateway: status trade=%s market=%s ticks/s=%.1f clients trade=%s market=%s "
+                        "risk refused=%s max-cancels=%s%s%s\n",
                         StateName(trade->IsOpened()), StateName(market->IsOpened()),
-                        (ticks - lastTicks) / seconds,
-                        Tesmora::Gateway::CountConnections(options.TradeProxyPort),
-                        Tesmora::Gateway::CountConnections(options.MarketProxyPort), natsStatus.c_str());
+                        (ticks - lastTicks) / seconds, StatOf(tradeNow, "Stats.TradeClients").c_str(),
+                        StatOf(marketNow, "Stats.MarketClients").c_str(),
+                        StatOf(tradeNow, "Stats.RiskRefused").c_str(),
+                        StatOf(tradeNow, "Stats.MaxCancelsToday").c_str(),
+                        StatOf(tradeNow, "Stats.Halted") == "1" ? " halted" : "", natsStatus.c_str());
             std::fflush(stdout);
             lastTicks = ticks;
             lastStatus = now;

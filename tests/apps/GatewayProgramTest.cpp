@@ -22,15 +22,20 @@ struct ProgramRun {
 
 // Runs the gateway with the arguments, on free proxy ports and a front that
 // is not there, until it ends by itself.
-ProgramRun RunGateway(const std::string& arguments, const std::string& cache) {
+// The gateway's command line with the arguments, on free proxy ports and a
+// front that is not there.
+std::string GatewayCommand(const std::string& arguments, const std::string& cache) {
     // The library by its path: under AddressSanitizer, dlopen is called from
     // the sanitizer's runtime, which the program's RUNPATH does not cover.
-    const std::string command = std::string(TESMORA_GATEWAY) + " --library " + TESMORA_CTP_LIBRARY +
-                                " --trade-front tcp://127.0.0.1:" + std::to_string(FreePort()) +
-                                " --market-front tcp://127.0.0.1:" + std::to_string(FreePort()) +
-                                " --trade-proxy-port " + std::to_string(FreePort()) +
-                                " --market-proxy-port " + std::to_string(FreePort()) + " --cache " + cache +
-                                "/ --status 0 " + arguments + " 2>&1";
+    return std::string(TESMORA_GATEWAY) + " --library " + TESMORA_CTP_LIBRARY +
+           " --trade-front tcp://127.0.0.1:" + std::to_string(FreePort()) +
+           " --market-front tcp://127.0.0.1:" + std::to_string(FreePort()) + " --trade-proxy-port " +
+           std::to_string(FreePort()) + " --market-proxy-port " + std::to_string(FreePort()) + " --cache " +
+           cache + "/ --status 0 " + arguments;
+}
+
+// Runs a shell command until it ends by itself.
+ProgramRun RunCommand(const std::string& command) {
     ProgramRun run;
     FILE* output = ::popen(command.c_str(), "r");
     if (output == nullptr) {
@@ -44,6 +49,11 @@ ProgramRun RunGateway(const std::string& arguments, const std::string& cache) {
     const int status = ::pclose(output);
     run.ExitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return run;
+}
+
+// Runs the gateway with the arguments until it ends by itself.
+ProgramRun RunGateway(const std::string& arguments, const std::string& cache) {
+    return RunCommand(GatewayCommand(arguments, cache) + " 2>&1");
 }
 
 } // namespace
@@ -78,4 +88,42 @@ TEST(GatewayProgram, ProxiesBeyondLoopbackNeedAUsersFileOrTheOperatorsWord) {
         EXPECT_NE(run.Output.find(c.Says), std::string::npos) << run.Output;
         EXPECT_EQ(run.Output.find("$6$"), std::string::npos) << "no hash is printed";
     }
+}
+
+// SIGUSR2 creates the halt file, and only ever halts; --resume with the same
+// TOML file removes it and says so. The [risk] table reaches the adapter.
+TEST(GatewayProgram, SIGUSR2HaltsAndOnlyAnOperatorResumes) {
+    TempFolder folder;
+    const std::string config = folder.Path() + "/gateway.toml";
+    const std::string haltFile = folder.Path() + "/halted-now";
+    std::ofstream(config) << "[risk]\nself-trade = true\nmax-cancels-per-instrument = 500\nhalt-file = \""
+                          << haltFile << "\"\n";
+    const std::string log = folder.Path() + "/out";
+    // Each signal once the gateway said it is ready for it.
+    const auto waitFor = [&](const std::string& text) {
+        return "for i in $(seq 400); do grep -q '" + text + "' " + log + " && break; sleep 0.05; done; ";
+    };
+    const ProgramRun run = RunCommand(
+        GatewayCommand("--config " + config + " --duration 30", folder.Path()) + " > " + log +
+        " 2>&1 & pid=$!; " + waitFor("risk rules") + "kill -USR2 $pid; " + waitFor("trading halted") +
+        "kill -USR2 $pid; sleep 0.2; kill -TERM $pid; " + "wait $pid; cat " + log);
+    EXPECT_EQ(run.ExitCode, 0) << run.Output;
+    EXPECT_NE(
+        run.Output.find("risk rules: MaxCancelsPerInstrument=500 SelfTrade=true; halt file " + haltFile),
+        std::string::npos)
+        << run.Output;
+    const std::string halted = "SIGUSR2 received: trading halted until " + haltFile + " is removed";
+    const size_t first = run.Output.find(halted);
+    ASSERT_NE(first, std::string::npos) << run.Output;
+    EXPECT_NE(run.Output.find(halted, first + 1), std::string::npos) << "the second SIGUSR2 halts again";
+    EXPECT_TRUE(std::ifstream(haltFile).good()) << "the halt outlives the gateway";
+
+    const ProgramRun resumed = RunGateway("--resume --config " + config, folder.Path());
+    EXPECT_EQ(resumed.ExitCode, 0);
+    EXPECT_NE(resumed.Output.find("trading resumes: removed " + haltFile), std::string::npos)
+        << resumed.Output;
+    EXPECT_FALSE(std::ifstream(haltFile).good());
+    const ProgramRun again = RunGateway("--resume --config " + config, folder.Path());
+    EXPECT_EQ(again.ExitCode, 0);
+    EXPECT_NE(again.Output.find("not halted"), std::string::npos) << again.Output;
 }
