@@ -15,7 +15,7 @@ build=build/release/bench
 results="$build/results"
 mkdir -p "$results"
 
-for program in bench_utils bench_net bench_ftd bench_tick; do
+for program in bench_utils bench_net bench_ftd bench_tick bench_risk; do
   "$build/$program" --benchmark_repetitions=5 --benchmark_report_aggregates_only=true \
     > "$results/$program.txt" 2>/dev/null
 done
@@ -97,6 +97,13 @@ row "tick conversion (CTP record to Tick)" "$(median bench_tick.txt BM_ConvertDe
     "copy of the record" "$(median bench_tick.txt BM_CopyDepthRecord)" ratio 4
 row "OnRtnDepthMarketData, no listener" "$(median bench_tick.txt BM_OnRtnDepthMarketData)" ns \
     "copy of the record" "$(median bench_tick.txt BM_CopyDepthRecord)"
+# The risk gate's check and the return that ends the order: under 1 us more
+# with every rule on than with none.
+risk_all=$(median bench_risk.txt BM_OrderThroughGate/1)
+risk_none=$(median bench_risk.txt BM_OrderThroughGate/0)
+awk -v v="$risk_all" -v b="$risk_none" 'BEGIN {
+    printf "%-46s %12.1f %-3s  %-30s %12.1f  %6.2f  < +1000 ns %s\n", "order through the risk gate, every rule on", v, "ns",
+           "the same path, no rule", b, (b > 0) ? v / b : 0, (v - b < 1000) ? "met" : "NOT MET" }'
 # Fan-out: the highest rate with p99 under 1 ms and nothing lost; the ratio is
 # the broadcaster's rate over the proxy's.
 awk 'NR > 1 { ratio = ($2 > 0) ? $4 / $2 : 0

@@ -14,7 +14,7 @@ void CTPTrade::ConfigureRisk() {
         const auto found = Params.Configs.find(ConfigKey::RiskHaltFile);
         haltFile = found != Params.Configs.end() ? found->second : std::string();
     }
-    Gate.Configure(rules);
+    Gate.Configure(rules, !haltFile.empty());
     Halt.Stop();
     if (!haltFile.empty()) {
         Halt.Start(haltFile, [this](bool halted) { OnHaltChanged(halted); });

@@ -87,9 +87,15 @@ const char* RiskErrorCode(RiskRule rule) {
     return int(rule) >= 0 && int(rule) < RiskRuleCount ? codes[int(rule)] : ErrorCode::ErrUndefined;
 }
 
-void RiskGate::Configure(const RiskRules& rules) {
+void RiskGate::Configure(const RiskRules& rules, bool haltFile) {
     std::lock_guard<std::mutex> guard(Mutex);
     Set = rules;
+    Following = rules.Any() || haltFile;
+    if (!Following) {
+        WorkingByKey.clear();
+        Books.clear();
+        Opening.clear();
+    }
 }
 
 RiskRules RiskGate::Rules() {
@@ -237,6 +243,9 @@ std::optional<RiskRule> RiskGate::CheckInsertLocked(const Order& order, Sender s
 std::optional<RiskRule> RiskGate::CheckInsert(const Order& order, Sender sender,
                                               const InstrumentPrices* prices, Clock::time_point now) {
     std::lock_guard<std::mutex> guard(Mutex);
+    if (!Following && !IsHalted) {
+        return std::nullopt;
+    }
     const std::optional<RiskRule> broken = CheckInsertLocked(order, sender, prices, now);
     if (broken) {
         RefusedLocked(*broken, sender);
@@ -278,6 +287,9 @@ void RiskGate::OnOrderReturn(const Order& order) {
         return;
     }
     std::lock_guard<std::mutex> guard(Mutex);
+    if (!Following) {
+        return;
+    }
     const std::string key = KeyOf(order);
     RemoveWorkingLocked(key);
     if (!Finished(order)) {
@@ -287,6 +299,9 @@ void RiskGate::OnOrderReturn(const Order& order) {
 
 void RiskGate::OnTradeReturn(const TradeOrder& trade) {
     std::lock_guard<std::mutex> guard(Mutex);
+    if (!Following) {
+        return;
+    }
     auto& held = Held[trade.InstrumentID];
     if (trade.OpenCloseType == OpenCloseType::Open) {
         held[SideOf(trade.Direction)] += trade.Volume;

@@ -74,7 +74,9 @@ public:
     using Sender = uint64_t;
     static constexpr Sender Host = 0;
 
-    void Configure(const RiskRules& rules);
+    // `haltFile`: a halt file is watched, so working orders are followed even
+    // without a rule; with neither the gate does nothing at all.
+    void Configure(const RiskRules& rules, bool haltFile = false);
     RiskRules Rules();
     bool Active();
 
@@ -136,6 +138,7 @@ private:
     std::mutex Mutex;
     // Guarded by Mutex.
     RiskRules Set;
+    bool Following = false; // a rule or a halt file: working orders are followed
     bool Ready = true;
     bool IsHalted = false;
     std::string TradingDay;
