@@ -6,6 +6,9 @@
 #include "e2e/ProxyClient.h"
 #include "support/OrderFields.h"
 
+#include <cstdio>
+#include <fstream>
+
 using namespace Tesmora;
 using namespace Tesmora::Testing;
 using namespace Tesmora::TradeApi;
@@ -206,4 +209,52 @@ TEST_F(RiskAcrossPrograms, EachRuleRefusesAProgramsOrderBeforeTheFront) {
         EXPECT_EQ(Cancel(program, "1"), "") << "nothing left working for the next row";
         trade.Close();
     }
+}
+
+// A halt cancels the working orders of every program and refuses new ones
+// until the file is gone; halting again changes nothing.
+TEST_F(RiskAcrossPrograms, AHaltCancelsEveryProgramsOrdersUntilTheFileIsGone) {
+    const std::string haltFile = Folder.Path() + "/halt";
+    auto params = ProxiedParams(Front->TradePort());
+    params.Configs["Risk.HaltFile"] = haltFile;
+    Trade.SetListener(&Host);
+    Trade.Open(params);
+    ASSERT_TRUE(Host.WaitForNotification(N::Open, R::Success));
+    const uint16_t port = Trade.GetProxyServer()->GetServer()->GetBoundPort();
+    FTD::DepthMarketDataField rebar{};
+    ASSERT_TRUE(Front->CurrentQuote("rb2105", rebar));
+    ProxyClient a(port), b(port), c(port);
+    struct Resting {
+        ProxyClient* Program;
+        const char* Ref;
+    };
+    const Resting resting[] = {{&a, "1"}, {&a, "2"}, {&b, "1"}, {&b, "2"}, {&c, "1"}};
+    for (ProxyClient* program : {&a, &b, &c}) {
+        ASSERT_TRUE(program->Login());
+    }
+    for (const Resting& order : resting) {
+        ASSERT_GT(order.Program->Insert(order.Ref, THOST_FTDC_D_Buy, rebar.LowerLimitPrice), 0);
+        ASSERT_TRUE(order.Program->Returned(order.Ref, THOST_FTDC_OST_NoTradeQueueing));
+    }
+
+    std::ofstream(haltFile).put('\n');
+    for (const Resting& order : resting) {
+        EXPECT_TRUE(order.Program->Returned(order.Ref, THOST_FTDC_OST_Canceled)) << order.Ref;
+    }
+    const int refused = c.Insert("2", THOST_FTDC_D_Buy, rebar.LowerLimitPrice);
+    SpiCall refusal;
+    ASSERT_TRUE(WaitForAnswer(c.Spi, "OnRspOrderInsert", refused, refusal));
+    EXPECT_EQ(refusal.ErrorID, 10002);
+    EXPECT_EQ(refusal.ErrorMsg, "ErrRiskHalted");
+    const size_t cancelled = a.Spi.Named("OnRtnOrder").size() + b.Spi.Named("OnRtnOrder").size();
+    std::ofstream(haltFile).put('\n'); // halted again: nothing more to cancel
+
+    ASSERT_TRUE(Eventually([&] { return Trade.GetOpenParams().Configs.at("Stats.Halted") == "1"; }));
+    std::remove(haltFile.c_str());
+    ASSERT_TRUE(Eventually([&] { return Trade.GetOpenParams().Configs.at("Stats.Halted") == "0"; }));
+    ASSERT_GT(c.Insert("3", THOST_FTDC_D_Buy, rebar.LowerLimitPrice), 0);
+    EXPECT_TRUE(c.Returned("3", THOST_FTDC_OST_NoTradeQueueing)) << "orders go again";
+    EXPECT_EQ(a.Spi.Named("OnRtnOrder").size() + b.Spi.Named("OnRtnOrder").size(), cancelled)
+        << "the second halt cancelled something";
+    Trade.Close();
 }
