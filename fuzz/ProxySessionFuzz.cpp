@@ -171,7 +171,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             if (!orders.empty() && input.ConsumeBool()) {
                 orders.back().OrderKind = TradeApi::OrderKind::Exercise;
             }
-            tradeSession.AnswerOrders(orders);
+            // Answers carry the filter they answer: the client's own, or another's.
+            TradeApi::QueryParams filter;
+            filter.InstrumentID = input.ConsumeBool() ? "" : input.ConsumeRandomLengthString(40);
+            tradeSession.AnswerOrders(orders, filter);
             for (const auto& order : trade.Seen) {
                 tradeSession.PushOrderReturn(order, shared.Identities.Learn(order));
                 tradeSession.PushRefusal(order, input.ConsumeIntegral<int>());
@@ -179,15 +182,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             TradeApi::Instrument instrument;
             instrument.InstrumentID = input.ConsumeRandomLengthString(40);
             instrument.VolumeMultiple = input.ConsumeFloatingPoint<double>();
-            tradeSession.AnswerInstruments({instrument}, input.ConsumeBool() ? instrument.InstrumentID : "");
+            TradeApi::QueryParams instrumentFilter;
+            instrumentFilter.InstrumentID = input.ConsumeBool() ? instrument.InstrumentID : "";
+            tradeSession.AnswerInstruments({instrument}, instrumentFilter);
             tradeSession.AnswerQueryError(
-                FTD::QueryKind(input.ConsumeIntegralInRange<int>(0, FTD::QueryKindCount - 1)), "",
+                FTD::QueryKind(input.ConsumeIntegralInRange<int>(0, FTD::QueryKindCount - 1)), filter,
                 input.ConsumeIntegral<int>(), input.ConsumeRandomLengthString(100));
             // A statement in parts, and an instrument's status, from bytes the front might send.
             FTD::SettlementInfoField part{};
             const auto content = input.ConsumeBytes<char>(sizeof part.Content);
             std::copy(content.begin(), content.end(), part.Content);
-            tradeSession.AnswerSettlement(input.ConsumeBool() ? "" : "20261211", {part, part});
+            TradeApi::QueryParams day;
+            day.ProductID = input.ConsumeBool() ? "" : "20261211";
+            tradeSession.AnswerSettlement(day, {part, part});
             FTD::InstrumentStatusField status{};
             const auto statusBytes = input.ConsumeBytes<char>(sizeof status);
             std::copy(statusBytes.begin(), statusBytes.end(), reinterpret_cast<char*>(&status));

@@ -86,6 +86,11 @@ void NatsPublisher::Stop() {
     if (Publisher.joinable()) {
         Publisher.join();
     }
+    if (Subscription != nullptr) {
+        natsSubscription_Unsubscribe(Subscription);
+        natsSubscription_Destroy(Subscription);
+        Subscription = nullptr;
+    }
     if (Connection != nullptr) {
         natsConnection_FlushTimeout(Connection, 1000);
         natsConnection_Close(Connection);
@@ -94,6 +99,23 @@ void NatsPublisher::Stop() {
     }
     natsOptions_Destroy(Options);
     Options = nullptr;
+}
+
+bool NatsPublisher::Subscribe(const std::string& subject, Receiver received, std::string& error) {
+    Received = std::move(received);
+    const auto onMessage = [](natsConnection*, natsSubscription*, natsMsg* message, void* closure) {
+        const std::string payload(natsMsg_GetData(message), size_t(natsMsg_GetDataLength(message)));
+        natsMsg_Destroy(message);
+        static_cast<NatsPublisher*>(closure)->Received(payload);
+    };
+    const natsStatus status =
+        natsConnection_Subscribe(&Subscription, Connection, subject.c_str(), onMessage, this);
+    if (status != NATS_OK) {
+        error = natsStatus_GetText(status);
+        Subscription = nullptr;
+        return false;
+    }
+    return true;
 }
 
 template <class T> void NatsPublisher::Offer(const T& record) {

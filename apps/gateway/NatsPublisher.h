@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -16,6 +17,7 @@
 
 struct __natsConnection;
 struct __natsOptions;
+struct __natsSubscription;
 
 namespace Tesmora {
 namespace Gateway {
@@ -65,6 +67,12 @@ public:
 
     Counts GetCounts() const;
 
+    // Calls `received` with the payload of every message on the subject, on
+    // the NATS client's thread, from Start until Stop. After Start; false,
+    // with the reason, when the client refuses.
+    using Receiver = std::function<void(const std::string& payload)>;
+    bool Subscribe(const std::string& subject, Receiver received, std::string& error);
+
     // One subject token from a text: NATS separators and wildcards become '_'.
     static std::string SubjectToken(const std::string& text);
 
@@ -83,6 +91,9 @@ private:
     __natsOptions* Options = nullptr;
     __natsConnection* Connection = nullptr;
     std::thread Publisher;
+    // Set by Subscribe, released by Stop before the connection.
+    __natsSubscription* Subscription = nullptr;
+    Receiver Received;
 
     // Callback threads push, the publishing thread takes; guarded by QueueMutex.
     std::mutex QueueMutex;

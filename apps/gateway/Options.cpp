@@ -56,6 +56,10 @@ void AddOptions(CLI::App& app, Options& options) {
         ->check(CLI::Range(size_t(1), size_t(1) << 24))
         ->capture_default_str();
     app.add_flag(
+           "--nats-control", options.NatsControl,
+           "a message \"halt\" on tesmora.control.<user> halts trading, as SIGUSR2 does; nothing resumes")
+        ->needs("--nats");
+    app.add_flag(
         "--resume", options.Resume,
         "remove the halt file, so that trading resumes, say so and exit (with --config: its halt-file)");
     // A TOML table reads as the options of the subcommand of its name.

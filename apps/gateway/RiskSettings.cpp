@@ -49,14 +49,14 @@ std::string DescribeRisk(const std::map<std::string, std::string>& configs) {
     return "risk rules: " + (rules.empty() ? std::string("none") : rules) + "; halt file " + haltFile;
 }
 
-std::string Halt(const Options& options) {
+std::string Halt(const Options& options, const std::string& why) {
     const std::string path = HaltFileOf(options);
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
     if (fd < 0) {
-        return "SIGUSR2 received, but the halt file " + path + " cannot be created: " + std::strerror(errno);
+        return why + " received, but the halt file " + path + " cannot be created: " + std::strerror(errno);
     }
     ::close(fd);
-    return "SIGUSR2 received: trading halted until " + path + " is removed (tesmora-gateway --resume)";
+    return why + " received: trading halted until " + path + " is removed (tesmora-gateway --resume)";
 }
 
 std::string Resume(const Options& options, bool& ok) {

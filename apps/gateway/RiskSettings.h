@@ -14,8 +14,8 @@ std::string HaltFileOf(const Options& options);
 void AddRiskConfigs(const Options& options, std::map<std::string, std::string>& configs);
 // The rules set and the halt file, for the start-up line.
 std::string DescribeRisk(const std::map<std::string, std::string>& configs);
-// SIGUSR2: creates the halt file; what to print.
-std::string Halt(const Options& options);
+// SIGUSR2 or a "halt" on NATS (`why`): creates the halt file; what to print.
+std::string Halt(const Options& options, const std::string& why);
 // --resume: removes the halt file; what to print, and whether it went.
 std::string Resume(const Options& options, bool& ok);
 

@@ -219,6 +219,27 @@ int main(int argc, char** argv) {
             dlclose(library);
             return 1;
         }
+        if (options.NatsControl) {
+            const std::string subject = "tesmora.control." + NatsPublisher::SubjectToken(options.UserID);
+            const bool subscribed = nats->Subscribe(
+                subject,
+                [&options](const std::string& payload) {
+                    // Only ever halts, as SIGUSR2: nothing on NATS resumes.
+                    if (payload == "halt") {
+                        std::printf("gateway: %s\n", Tesmora::Gateway::Halt(options, "halt on NATS").c_str());
+                    } else {
+                        std::printf("gateway: control message ignored: %s\n", payload.c_str());
+                    }
+                    std::fflush(stdout);
+                },
+                error);
+            if (!subscribed) {
+                std::fprintf(stderr, "gateway: cannot listen on %s: %s\n", subject.c_str(), error.c_str());
+                dlclose(library);
+                return 1;
+            }
+            std::printf("gateway: a \"halt\" on %s halts trading\n", subject.c_str());
+        }
         std::printf("gateway: publishing on NATS %s%s%s\n", options.NatsUrl.c_str(),
                     options.NatsStream.empty() ? "" : ", recording ticks in stream ",
                     options.NatsStream.c_str());
@@ -280,7 +301,7 @@ int main(int argc, char** argv) {
         }
         if (signal == SIGUSR2) {
             // Only ever halts: an operator resumes by removing the file.
-            std::printf("gateway: %s\n", Tesmora::Gateway::Halt(options).c_str());
+            std::printf("gateway: %s\n", Tesmora::Gateway::Halt(options, "SIGUSR2").c_str());
             std::fflush(stdout);
         }
         const auto now = std::chrono::steady_clock::now();

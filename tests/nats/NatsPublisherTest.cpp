@@ -337,3 +337,38 @@ TEST_F(NatsPublishing, GatewayProgramPublishesTheFrontsTicks) {
     EXPECT_NE(text.find("nats=up published="), std::string::npos) << text;
     EXPECT_NE(text.find("dropped=0"), std::string::npos) << text;
 }
+
+// With --nats-control a "halt" on the user's control subject halts trading as
+// SIGUSR2 does: the halt file appears. Anything else is ignored.
+TEST_F(NatsPublishing, AHaltOnTheControlSubjectHaltsTheGateway) {
+    const std::string log = Folder.Path() + "/gateway.log";
+    const std::string haltFile = Folder.Path() + "/halt";
+    const std::string command = std::string(TESMORA_GATEWAY) + " --library " + TESMORA_CTP_LIBRARY +
+                                " --trade-front tcp://127.0.0.1:" + std::to_string(Front->TradePort()) +
+                                " --market-front tcp://127.0.0.1:" + std::to_string(Front->MarketPort()) +
+                                " --trade-proxy-port " + std::to_string(FreePort()) +
+                                " --market-proxy-port " + std::to_string(FreePort()) + " --cache " +
+                                Folder.Path() + "/ --status 0 --duration 5 --nats " + Server.Url() +
+                                " --nats-control > " + log + " 2>&1";
+    std::thread gateway([command] { std::system(command.c_str()); });
+    const auto transcript = [&] {
+        std::ifstream file(log);
+        return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    };
+    const bool listening =
+        Eventually([&] { return transcript().find("halts trading") != std::string::npos; });
+    natsConnection* connection = nullptr;
+    EXPECT_EQ(natsConnection_ConnectTo(&connection, Server.Url().c_str()), NATS_OK);
+    natsConnection_PublishString(connection, "tesmora.control.1001", "resume");
+    natsConnection_PublishString(connection, "tesmora.control.1001", "halt");
+    natsConnection_FlushTimeout(connection, 5000);
+    natsConnection_Destroy(connection);
+    const bool halted = Eventually([&] { return std::ifstream(haltFile).good(); });
+    gateway.join();
+    EXPECT_TRUE(listening) << transcript();
+    EXPECT_TRUE(halted) << transcript();
+    const std::string text = transcript();
+    EXPECT_NE(text.find("control message ignored: resume"), std::string::npos) << text;
+    EXPECT_NE(text.find("halt on NATS received: trading halted until " + haltFile), std::string::npos)
+        << text;
+}
