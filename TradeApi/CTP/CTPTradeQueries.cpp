@@ -22,6 +22,14 @@ int NotifyTypeOf(FTD::QueryKind kind) {
 } // namespace
 
 void CTPTrade::DropQueryDemands() {
+    {
+        // The API is gone: rows it gathered for a query cut off must not
+        // reach the next query's answer.
+        std::lock_guard<std::mutex> guard(QueryMutex);
+        for (int kind = 0; kind < FTD::QueryKindCount; ++kind) {
+            ClearGatheredLocked(FTD::QueryKind(kind));
+        }
+    }
     QueryPacer* pacer = PacerPointer.load();
     if (pacer == nullptr) {
         return;

@@ -49,22 +49,33 @@ TEST_F(CTPTradeAnswers, AQueryAskedAgainWhileItsAnswerIsDeliveredGoesOutAgain) {
     Trade->SetListener(&Listener);
 }
 
+// Rows gathered before the connection drops, or before the adapter closes,
+// never reach the answer of the query asked after.
 TEST_F(CTPTradeAnswers, RowsGatheredBeforeADropAreNotCountedTwice) {
-    OpenAndLogin();
-    CThostFtdcTradeField first{};
-    SetText(first.TradeID, "T1");
-    CThostFtdcTradeField second{};
-    SetText(second.TradeID, "T2");
-    Trade->QueryTrade(QueryParams());
-    Trade->OnRspQryTrade(&first, nullptr, 1, false); // more to come, then the connection goes
-    Trade->OnFrontDisconnected(0x1001);
-    Login();
-    Listener.Clear();
-    Trade->QueryTrade(QueryParams());
-    Trade->OnRspQryTrade(&first, nullptr, 2, false);
-    Trade->OnRspQryTrade(&second, nullptr, 2, true);
-    ASSERT_EQ(Listener.TradeLists.size(), 1u);
-    EXPECT_EQ(Listener.TradeLists[0].size(), 2u) << "T1 once, T2 once";
+    for (const bool close : {false, true}) {
+        SCOPED_TRACE(close ? "closed and opened" : "connection dropped");
+        SetUp();
+        OpenAndLogin();
+        CThostFtdcTradeField first{};
+        SetText(first.TradeID, "T1");
+        CThostFtdcTradeField second{};
+        SetText(second.TradeID, "T2");
+        Trade->QueryTrade(QueryParams());
+        Trade->OnRspQryTrade(&first, nullptr, 1, false); // more to come, then the connection goes
+        if (close) {
+            Trade->Close();
+            Trade->Open(Params());
+        } else {
+            Trade->OnFrontDisconnected(0x1001);
+        }
+        Login();
+        Listener.Clear();
+        Trade->QueryTrade(QueryParams());
+        Trade->OnRspQryTrade(&first, nullptr, 2, false);
+        Trade->OnRspQryTrade(&second, nullptr, 2, true);
+        ASSERT_EQ(Listener.TradeLists.size(), 1u);
+        EXPECT_EQ(Listener.TradeLists[0].size(), 2u) << "T1 once, T2 once";
+    }
 }
 
 // An instrument chain the connection cut off, or whose follow-up the API
