@@ -317,13 +317,16 @@ TEST_F(NatsPublishing, GatewayProgramPublishesTheFrontsTicks) {
     const std::string log = Folder.Path() + "/gateway.log";
     // The library by its path: under AddressSanitizer, dlopen is called from
     // the sanitizer's runtime, which the program's RUNPATH does not cover.
-    const std::string command = std::string(TESMORA_GATEWAY) + " --library " + TESMORA_CTP_LIBRARY +
-                                " --trade-front tcp://127.0.0.1:" + std::to_string(Front->TradePort()) +
-                                " --market-front tcp://127.0.0.1:" + std::to_string(Front->MarketPort()) +
-                                " --trade-proxy-port " + std::to_string(FreePort()) +
-                                " --market-proxy-port " + std::to_string(FreePort()) + " --cache " +
-                                Folder.Path() + "/ --subscribe rb2105 --status 1 --duration 3 --nats " +
-                                Server.Url() + " > " + log + " 2>&1";
+    // LeakSanitizer's exit check crashes on the dynamic TLS block that this
+    // run's main thread holds of the loaded library ("Tracer caught signal
+    // 11"), so the program runs without it; AddressSanitizer still checks it.
+    const std::string command =
+        "ASAN_OPTIONS=detect_leaks=0 " + std::string(TESMORA_GATEWAY) + " --library " + TESMORA_CTP_LIBRARY +
+        " --trade-front tcp://127.0.0.1:" + std::to_string(Front->TradePort()) +
+        " --market-front tcp://127.0.0.1:" + std::to_string(Front->MarketPort()) + " --trade-proxy-port " +
+        std::to_string(FreePort()) + " --market-proxy-port " + std::to_string(FreePort()) + " --cache " +
+        Folder.Path() + "/ --subscribe rb2105 --status 1 --duration 3 --nats " + Server.Url() + " > " + log +
+        " 2>&1";
     std::thread gateway([command] { EXPECT_EQ(std::system(command.c_str()), 0); });
     auto tick = subscriber.Next();
     gateway.join();
