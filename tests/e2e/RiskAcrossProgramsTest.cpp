@@ -149,6 +149,8 @@ TEST_F(RiskAcrossPrograms, CancelsOfAllProgramsCountTowardOneLimit) {
     ASSERT_TRUE(Host.WaitForNotification(N::Open, R::Success));
     ASSERT_TRUE(Host.WaitForNotification(N::QueryPosition, R::Success));
     ASSERT_TRUE(Host.WaitForNotification(N::QueryOrder, R::Success));
+    // The new day's limits come from its settlement price.
+    ASSERT_TRUE(Front->CurrentQuote("rb2105", rebar));
     EXPECT_EQ(InsertAndCancel(b, "202", rebar.LowerLimitPrice), "") << "a new trading day";
     Trade.Close();
 }
