@@ -33,8 +33,9 @@ public:
     virtual ~FTDProxyServer() { Shutdown(); }
 
     // Creates the TCP server, configures and starts it; false when it could not
-    // bind. Throws std::system_error when `address` is no IP address text.
-    bool Listen(const std::string& address, uint16_t port) {
+    // bind, with the reason in `why` when given. Throws std::system_error when
+    // `address` is no IP address text.
+    bool Listen(const std::string& address, uint16_t port, std::string* why = nullptr) {
         auto server = std::make_unique<NetApi::TCPServer>();
         server->Address = address;
         server->Port = port;
@@ -48,7 +49,14 @@ public:
         server->SessionHandler = [this](std::shared_ptr<NetApi::ISession>& session) { AddSession(session); };
         NetApi::TCPServer* started = server.get();
         Server = std::move(server);
-        return started->Start();
+        if (started->Start()) {
+            return true;
+        }
+        if (why != nullptr) {
+            *why = started->GetBindError();
+        }
+        Server.reset();
+        return false;
     }
 
     // The bound of a session's unsent bytes and how long its client may stay

@@ -46,6 +46,7 @@ bool TCPServer::Start() {
     acceptor->open(endpoint.protocol(), ignored);
     acceptor->set_option(asio::socket_base::reuse_address(true), ignored);
     acceptor->bind(endpoint, error);
+    BindError = error ? error.message() : std::string();
     if (error) {
         OnError(error.value(), "TCPServer Start Error: " + error.message());
         return false;

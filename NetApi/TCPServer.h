@@ -55,6 +55,9 @@ public:
     size_t GetRegistrySize();
     // The port actually bound (useful when Port is 0); 0 when not started.
     uint16_t GetBoundPort() const { return BoundPort; }
+    // Why the last Start could not bind ("Address already in use"); empty
+    // after a Start that bound. Controlling thread only.
+    const std::string& GetBindError() const { return BindError; }
 
     // Decides on the accept thread, before a byte is read, whether a
     // connection from that address may stay; one it refuses (or that throws)
@@ -79,6 +82,7 @@ private:
 
     bool Started = false; // controlling thread only
     uint16_t BoundPort = 0;
+    std::string BindError;                    // controlling thread only
     size_t SendQueueLimit = size_t(64) << 20; // TCPSession's default
     std::chrono::milliseconds IdleTimeout{0};
     bool DirectSend = false;

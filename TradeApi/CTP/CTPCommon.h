@@ -237,9 +237,9 @@ protected:
     // starts its listener when the configuration asks for one. A later Open
     // changes nothing here. A users file or allow-list that cannot be used
     // fails the Open (ErrProxyConfig, the provider message saying where) and
-    // leaves no proxy behind, so that the next Open reads them again. A
-    // listener that cannot start leaves the adapter without one. False when
-    // the Open fails.
+    // leaves no proxy behind, so that the next Open reads them again. So does
+    // a listener that cannot start (ErrSocket, saying which address and why).
+    // False when the Open fails.
     template <class Proxy, class Adapter>
     bool StartProxy(std::unique_ptr<Proxy>& proxy, Adapter* adapter, Notices& notices) {
         if (proxy) {
@@ -267,10 +267,23 @@ protected:
             return false;
         }
         proxy->SetSessionLimits(limits.SendQueueBytes, std::chrono::seconds(limits.IdleSeconds));
+        std::string why;
+        bool listening = false;
         try {
-            proxy->Listen(address, port);
+            listening = proxy->Listen(address, port, &why);
         } catch (const std::exception& e) {
             std::printf("* Proxy start failed: %s\n", e.what());
+            why = e.what();
+        }
+        if (!listening) {
+            // Programs would connect to whoever holds the port: no Open without the proxy.
+            proxy.reset();
+            notices.push_back(Notice{NotifyType::Open,
+                                     NotifyResult::Failed,
+                                     {ErrorInfo(ErrorCode::ErrSocket, "",
+                                                (address.empty() ? std::string("0.0.0.0") : address) + ":" +
+                                                    std::to_string(port) + ": " + why)}});
+            return false;
         }
         return true;
     }

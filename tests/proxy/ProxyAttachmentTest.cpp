@@ -8,6 +8,8 @@
 #include "FTD/TransIds.h"
 #include "ctpapi/StandInFixture.h"
 
+#include <asio/ip/tcp.hpp>
+
 using namespace Tesmora;
 using namespace Tesmora::Testing;
 using namespace Tesmora::TradeApi;
@@ -48,15 +50,6 @@ TEST_F(ProxyAttachment, ConfigurationDecidesWhetherAndWhereToListen) {
             EXPECT_NE(proxy->GetServer()->GetBoundPort(), 0) << c.Name;
         }
     }
-    // An address that is no IP text: the adapter opens without a proxy listener.
-    SetUp();
-    auto params = Params();
-    params.Configs["Proxy.IP"] = "not-an-address";
-    testing::internal::CaptureStdout();
-    Trade->Open(params);
-    const std::string trace = testing::internal::GetCapturedStdout();
-    EXPECT_EQ(trace.rfind("* Proxy start failed: ", 0), 0u) << trace;
-    EXPECT_EQ(Apis.size(), 4u); // the API was still created
     // "Proxy.IP" alone means the default port.
     std::string address;
     uint16_t port = 0;
@@ -89,6 +82,61 @@ TEST_F(ProxyAttachment, AUsersFileThatCannotBeUsedFailsTheOpenAndSaysWhere) {
     Trade->Open(params);
     EXPECT_NE(ListeningPort(*Trade), 0);
     EXPECT_EQ(Apis.size(), 1u);
+}
+
+// Downstream programs would reach whoever holds the port, or nothing: an Open
+// whose proxy cannot listen fails, says where and why, and starts no API. The
+// next Open tries again.
+TEST_F(ProxyAttachment, AProxyThatCannotListenFailsTheOpen) {
+    asio::io_context context;
+    asio::ip::tcp::acceptor holder(context, asio::ip::tcp::endpoint(asio::ip::make_address("127.0.0.1"), 0));
+    const std::string taken = std::to_string(holder.local_endpoint().port());
+    struct Case {
+        const char* Name;
+        std::map<std::string, std::string> Configs;
+        std::string Message; // a part of the provider message
+    };
+    const Case cases[] = {
+        {"port in use", {{"Proxy.IP", "127.0.0.1"}, {"Proxy.Port", taken}}, "127.0.0.1:" + taken + ": "},
+        {"no IP address", {{"Proxy.IP", "not-an-address"}, {"Proxy.Port", "0"}}, "not-an-address:0: "},
+    };
+    // The fixture's listener and APIs outlive SetUp: each case looks at what it added.
+    for (const Case& c : cases) {
+        SetUp();
+        const size_t notesBefore = Listener.Notifications().size();
+        const size_t apisBefore = Apis.size();
+        auto params = Params();
+        params.Configs = c.Configs;
+        testing::internal::CaptureStdout();
+        Trade->Open(params);
+        testing::internal::GetCapturedStdout();
+        const auto notes = Listener.Notifications();
+        ASSERT_EQ(notes.size(), notesBefore + 1) << c.Name;
+        const NotifyParams& note = notes.back();
+        EXPECT_EQ(note.Type, NotifyType::Open) << c.Name;
+        EXPECT_EQ(note.Result, NotifyResult::Failed) << c.Name;
+        ASSERT_EQ(note.Errors.size(), 1u) << c.Name;
+        EXPECT_EQ(note.Errors[0].Code, "ErrSocket") << c.Name;
+        EXPECT_NE(note.Errors[0].ProviderMessage.find(c.Message), std::string::npos)
+            << c.Name << ": " << note.Errors[0].ProviderMessage;
+        EXPECT_EQ(Apis.size(), apisBefore) << c.Name;
+        EXPECT_EQ(Trade->GetProxyServer(), nullptr) << c.Name;
+        EXPECT_FALSE(Trade->IsOpened()) << c.Name;
+    }
+    // The kernel's reason is named; once the port is free the next Open listens.
+    SetUp();
+    auto params = Params();
+    params.Configs = cases[0].Configs;
+    Trade->Open(params);
+    ASSERT_EQ(Trade->GetProxyServer(), nullptr);
+    const std::string why = Listener.Notifications().back().Errors[0].ProviderMessage;
+    EXPECT_NE(why.find("in use"), std::string::npos) << why;
+    Trade->Close();
+    holder.close();
+    const size_t apisBefore = Apis.size();
+    Trade->Open(params);
+    EXPECT_EQ(ListeningPort(*Trade), std::stoi(taken));
+    EXPECT_EQ(Apis.size(), apisBefore + 1);
 }
 
 TEST(ProxyLimits, DefaultsAndWhatReplacesThem) {
