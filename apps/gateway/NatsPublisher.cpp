@@ -154,6 +154,8 @@ NatsPublisher::Counts NatsPublisher::GetCounts() const {
     counts.Connected =
         Connection != nullptr && natsConnection_Status(Connection) == NATS_CONN_STATUS_CONNECTED;
     counts.StreamReady = StreamReady.load();
+    std::lock_guard<std::mutex> guard(ProblemMutex);
+    counts.StreamProblem = StreamProblem;
     return counts;
 }
 
@@ -234,6 +236,18 @@ void NatsPublisher::EnsureStream() {
     }
     jsStreamInfo_Destroy(info);
     jsCtx_Destroy(js);
+    std::string problem;
+    if (status == NATS_NO_RESPONDERS) {
+        // Nothing answers the JetStream API: the server runs without it.
+        problem = "the NATS server at " + Config.Url + " has no JetStream, so stream " + Config.Stream +
+                  " cannot record the ticks; start it with `nats-server -js` (or jetstream in its "
+                  "configuration)";
+    } else if (status != NATS_OK) {
+        problem = "stream " + Config.Stream + " cannot be set up: " + natsStatus_GetText(status) +
+                  (code != 0 ? " (JetStream error " + std::to_string(int(code)) + ")" : "");
+    }
+    std::lock_guard<std::mutex> guard(ProblemMutex);
+    StreamProblem = problem;
     if (status == NATS_OK) {
         StreamReady.store(true);
     }

@@ -44,7 +44,8 @@ public:
         uint64_t Published = 0; // handed to the NATS client
         uint64_t Dropped = 0;   // past the queue or the client's buffer
         bool Connected = false;
-        bool StreamReady = false; // the stream exists (always false without one)
+        bool StreamReady = false;  // the stream exists (always false without one)
+        std::string StreamProblem; // why the stream cannot be set up, in words; empty: none seen
     };
 
     explicit NatsPublisher(Settings settings);
@@ -104,6 +105,8 @@ private:
     std::atomic<uint64_t> Published{0};
     std::atomic<uint64_t> Dropped{0};
     std::atomic<bool> StreamReady{false}; // set by the publishing thread
+    mutable std::mutex ProblemMutex;
+    std::string StreamProblem; // written by the publishing thread; guarded by ProblemMutex
 };
 
 } // namespace Gateway

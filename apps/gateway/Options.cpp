@@ -35,6 +35,25 @@ void AddOptions(CLI::App& app, Options& options) {
         ->capture_default_str();
     app.add_option("--cache", options.CachePath, "base folder of the flow files, ending in /")
         ->capture_default_str();
+    app.add_flag("--proxy-filter-ticks", options.ProxyFilterTicks,
+                 "a downstream program gets only the ticks it subscribed (Proxy.FilterTicks)");
+    app.add_option("--proxy-idle-seconds", options.ProxyIdleSeconds,
+                   "seconds a downstream program may stay silent before it is disconnected; 0: for ever "
+                   "(Proxy.IdleSeconds; default 20)")
+        ->check(CLI::Range(0, 1000000));
+    app.add_option("--proxy-send-queue-bytes", options.ProxySendQueueBytes,
+                   "bytes a slow downstream program may have waiting before it is disconnected "
+                   "(Proxy.SendQueueBytes; default 4 MiB)")
+        ->check(CLI::Range(int64_t(1), int64_t(1) << 40));
+    app.add_flag("--query-queue", options.QueryQueue,
+                 "the gateway's own queries wait for their turn instead of failing (QueryQueue)");
+    app.add_option("--query-deadline", options.QueryDeadline,
+                   "seconds a query may wait for its answer before it fails (QueryDeadline; default 10)")
+        ->check(CLI::PositiveNumber);
+    app.add_flag("--trace", options.Trace,
+                 "write the library's trace lines (\"* ...\") on the standard output beside the gateway's");
+    app.add_option("--trace-file", options.TraceFile,
+                   "without --trace, append the library's trace lines to this file instead of /dev/null");
     app.add_option("--subscribe", options.Subscriptions,
                    "instrument the gateway subscribes itself (repeatable)");
     app.add_flag("--gbk", options.Gbk,

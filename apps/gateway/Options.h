@@ -42,6 +42,13 @@ struct Options {
     uint16_t TradeProxyPort = 30222;
     uint16_t MarketProxyPort = 30223;
     std::string CachePath = "./";
+    bool ProxyFilterTicks = false;          // a program gets only the ticks it subscribed
+    int ProxyIdleSeconds = -1;              // -1: the library's default
+    int64_t ProxySendQueueBytes = 0;        // 0: the library's default
+    bool QueryQueue = false;                // the host's queries wait their turn instead of failing
+    double QueryDeadline = 0;               // seconds; 0: the library's default
+    bool Trace = false;                     // the library's trace lines on the standard output
+    std::string TraceFile;                  // else they go here; empty: /dev/null
     std::vector<std::string> Subscriptions; // instruments the gateway subscribes itself
     bool Gbk = false;                       // hand front texts through unconverted
     int StatusSeconds = 5;
