@@ -7,6 +7,8 @@ namespace Tesmora {
 namespace Gateway {
 
 void AddOptions(CLI::App& app, Options& options) {
+    // An option given again replaces the earlier value, so a script can append overrides.
+    app.option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
     app.set_config("--config", "", "read the options from a TOML file (keys are the long option names)");
     app.add_option("--library", options.Library, "adapter library to load")->capture_default_str();
     app.add_option("--trade-front", options.TradeFront,

@@ -3,9 +3,14 @@
 #include "support/FreePort.h"
 #include "support/TempFolder.h"
 
+#include "sim/SimFront.h"
+
 #include <gtest/gtest.h>
 
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <fstream>
@@ -20,18 +25,18 @@ struct ProgramRun {
     std::string Output; // standard output and error together
 };
 
-// Runs the gateway with the arguments, on free proxy ports and a front that
-// is not there, until it ends by itself.
-// The gateway's command line with the arguments, on free proxy ports and a
-// front that is not there.
-std::string GatewayCommand(const std::string& arguments, const std::string& cache) {
+// The gateway's command line with the arguments, on free proxy ports, and
+// fronts that are not there unless `fronts` gives them.
+std::string GatewayCommand(const std::string& arguments, const std::string& cache,
+                           const std::string& fronts = std::string()) {
     // The library by its path: under AddressSanitizer, dlopen is called from
     // the sanitizer's runtime, which the program's RUNPATH does not cover.
+    const std::string nowhere = " --trade-front tcp://127.0.0.1:" + std::to_string(FreePort()) +
+                                " --market-front tcp://127.0.0.1:" + std::to_string(FreePort());
     return std::string(TESMORA_GATEWAY) + " --library " + TESMORA_CTP_LIBRARY +
-           " --trade-front tcp://127.0.0.1:" + std::to_string(FreePort()) +
-           " --market-front tcp://127.0.0.1:" + std::to_string(FreePort()) + " --trade-proxy-port " +
-           std::to_string(FreePort()) + " --market-proxy-port " + std::to_string(FreePort()) + " --cache " +
-           cache + "/ --status 0 " + arguments;
+           (fronts.empty() ? nowhere : " " + fronts) + " --trade-proxy-port " + std::to_string(FreePort()) +
+           " --market-proxy-port " + std::to_string(FreePort()) + " --cache " + cache + "/ --status 0 " +
+           arguments;
 }
 
 // Runs a shell command until it ends by itself.
@@ -52,8 +57,9 @@ ProgramRun RunCommand(const std::string& command) {
 }
 
 // Runs the gateway with the arguments until it ends by itself.
-ProgramRun RunGateway(const std::string& arguments, const std::string& cache) {
-    return RunCommand(GatewayCommand(arguments, cache) + " 2>&1");
+ProgramRun RunGateway(const std::string& arguments, const std::string& cache,
+                      const std::string& fronts = std::string()) {
+    return RunCommand(GatewayCommand(arguments, cache, fronts) + " 2>&1");
 }
 
 } // namespace
@@ -126,4 +132,110 @@ TEST(GatewayProgram, SIGUSR2HaltsAndOnlyAnOperatorResumes) {
     const ProgramRun again = RunGateway("--resume --config " + config, folder.Path());
     EXPECT_EQ(again.ExitCode, 0);
     EXPECT_NE(again.Output.find("not halted"), std::string::npos) << again.Output;
+}
+
+// What an operator sees when the gateway cannot go on: each failure names what
+// is wrong and what to do, and the gateway exits non-zero so that a service
+// manager acts. A front that is down is no such failure: the gateway says why
+// it cannot reach it and keeps running.
+TEST(GatewayProgram, EachFailureSaysWhatIsWrongAndEndsTheGateway) {
+    TempFolder folder;
+    Tesmora::Sim::SimConfig config;
+    config.TradePort = 0;
+    config.MarketPort = 0;
+    config.TickMilliseconds = 0;
+    Tesmora::Sim::SimFront front(config);
+    ASSERT_TRUE(front.Start());
+    const std::string simFronts = "--trade-front tcp://127.0.0.1:" + std::to_string(front.TradePort()) +
+                                  " --market-front tcp://127.0.0.1:" + std::to_string(front.MarketPort());
+    // A port another program holds, as a second gateway finds the first's.
+    const int holder = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(::bind(holder, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(holder, 1), 0);
+    ::getsockname(holder, reinterpret_cast<sockaddr*>(&address), &length);
+    const std::string held = std::to_string(ntohs(address.sin_port));
+    const std::string file = folder.Path() + "/gateway.toml";
+
+    struct Case {
+        const char* Name;
+        std::string File; // the TOML file's text; empty: no --config
+        std::string Arguments;
+        bool AtTheFront;
+        int ExitCode;
+        std::vector<std::string> Says;
+    };
+    const Case cases[] = {
+        {"unknown key",
+         "user = \"1001\"\ntrade_front = \"tcp://127.0.0.1:1\"\n",
+         "",
+         false,
+         2,
+         {file + ":2: unknown key 'trade_front'; the nearest known key is 'trade-front'"}},
+        {"unknown table",
+         "[riks]\nself-trade = true\n",
+         "",
+         false,
+         2,
+         {file + ":1: unknown table [riks]; the nearest known table is '[risk]'"}},
+        {"bad value",
+         "trade-proxy-port = \"abc\"\n",
+         "",
+         false,
+         2,
+         {file + ":1: trade-proxy-port = 'abc': expected a whole number in [1 - 65535]"}},
+        {"value out of range",
+         "proxy-idle-seconds = -5\n[risk]\nmax-order-volume = 5\n",
+         "",
+         false,
+         2,
+         {file + ":1: proxy-idle-seconds: Value -5 not in range 0 to 1000000"}},
+        {"syntax error",
+         "trade-front = tcp://x\n",
+         "",
+         false,
+         2,
+         {file + ":1:", "TOML syntax error", "texts need double quotes: trade-front = \"tcp://x\""}},
+        {"port in use",
+         "",
+         "--trade-proxy-port " + held + " --duration 20",
+         false,
+         1,
+         {"trade Open Failed [ErrSocket 127.0.0.1:" + held + ": Address already in use]",
+          "the trade proxy cannot listen on 127.0.0.1:" + held + ": Address already in use",
+          "choose another trade-proxy-port; exiting"}},
+        {"login refused",
+         "",
+         "--password wrong --duration 20",
+         true,
+         1,
+         {"trade Login Failed [ErrUndefined 3 CTP:", "the trade front refused the login",
+          "check the broker (9999) and user (1001), the password, and the app-id and auth-code"}},
+        {"front unreachable",
+         "",
+         "--duration 4",
+         false,
+         0,
+         {"trade front unreachable: tcp://127.0.0.1:", ": connection refused",
+          "the API tries again by itself every few seconds", "gateway: closed"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        std::string arguments = c.Arguments;
+        if (!c.File.empty()) {
+            // Bounded, should the file be read after all.
+            std::ofstream(file, std::ios::trunc) << c.File;
+            arguments += " --duration 5 --config " + file;
+        }
+        // The later of two equal options wins: a case's port replaces the free one.
+        const ProgramRun run = RunGateway(arguments, folder.Path(), c.AtTheFront ? simFronts : "");
+        EXPECT_EQ(run.ExitCode, c.ExitCode) << run.Output;
+        for (const std::string& says : c.Says) {
+            EXPECT_NE(run.Output.find(says), std::string::npos) << says << "\n" << run.Output;
+        }
+    }
+    ::close(holder);
 }
