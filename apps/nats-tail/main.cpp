@@ -21,6 +21,41 @@ struct Settings {
     double IdleSeconds = 0; // stop after this long without a message; 0: never
 };
 
+// Why a stream cannot be replayed, in words, with what to do; empty when it can.
+std::string StreamProblem(jsCtx* js, const Settings& settings, uint64_t& lastSequence) {
+    jsStreamInfo* info = nullptr;
+    jsErrCode code = static_cast<jsErrCode>(0);
+    const natsStatus status = js_GetStreamInfo(&info, js, settings.Stream.c_str(), nullptr, &code);
+    if (status == NATS_OK) {
+        lastSequence = info->State.LastSeq;
+        jsStreamInfo_Destroy(info);
+        return std::string();
+    }
+    if (status == NATS_NO_RESPONDERS) {
+        return "the NATS server at " + settings.Url +
+               " has no JetStream (\"No responders\"), so it keeps no stream: start it with `nats-server "
+               "-js`, and let the gateway record with --nats-stream " +
+               settings.Stream;
+    }
+    if (status == NATS_NOT_FOUND) {
+        return "there is no stream " + settings.Stream + " on " + settings.Url +
+               ": the gateway creates it when started with --nats-stream " + settings.Stream;
+    }
+    return "stream " + settings.Stream + ": " + natsStatus_GetText(status);
+}
+
+// Whether a replayed message is the last one the stream held when the tail
+// started, or the last it holds now: the end of the recording.
+bool EndOfRecording(natsMsg* message, uint64_t lastSequence) {
+    jsMsgMetaData* meta = nullptr;
+    if (natsMsg_GetMetaData(&meta, message) != NATS_OK) {
+        return false;
+    }
+    const bool end = meta->Sequence.Stream >= lastSequence || meta->NumPending == 0;
+    jsMsgMetaData_Destroy(meta);
+    return end;
+}
+
 // Nanoseconds since the epoch of a UTC "YYYY-MM-DDTHH:MM:SS", or -1.
 int64_t ParseUtc(const std::string& text) {
     std::tm parts{};
@@ -46,6 +81,7 @@ int main(int argc, char** argv) {
     CLI::App app{"Prints the messages of a NATS subject pattern as lines, live or replayed from a JetStream "
                  "stream.",
                  "tesmora-nats-tail"};
+    app.set_version_flag("--version", "tesmora-nats-tail " TESMORA_VERSION);
     Settings settings;
     app.add_option("subject", settings.Subject, "subject pattern")->capture_default_str();
     app.add_option("--server", settings.Url, "NATS server")->capture_default_str();
@@ -54,7 +90,9 @@ int main(int argc, char** argv) {
                    "with --stream: 'all' (the default) or a UTC time YYYY-MM-DDTHH:MM:SS to start from")
         ->needs("--stream");
     app.add_option("--count", settings.Count, "stop after this many messages")->check(CLI::NonNegativeNumber);
-    app.add_option("--idle", settings.IdleSeconds, "stop after this many seconds without a message")
+    app.add_option("--idle", settings.IdleSeconds,
+                   "stop after this many seconds without a message; with --stream, also at the end of the "
+                   "recording (the last message stored when the tail started)")
         ->check(CLI::NonNegativeNumber);
     CLI11_PARSE(app, argc, argv);
 
@@ -74,10 +112,19 @@ int main(int argc, char** argv) {
     }
     natsSubscription* subscription = nullptr;
     jsCtx* js = nullptr;
+    uint64_t lastSequence = 0; // of the stream when the tail started
     if (settings.Stream.empty()) {
         status = natsConnection_SubscribeSync(&subscription, connection, settings.Subject.c_str());
     } else {
         status = natsConnection_JetStream(&js, connection, nullptr);
+        const std::string problem = status == NATS_OK ? StreamProblem(js, settings, lastSequence) : "";
+        if (!problem.empty()) {
+            std::fprintf(stderr, "tesmora-nats-tail: %s\n", problem.c_str());
+            jsCtx_Destroy(js);
+            natsConnection_Destroy(connection);
+            nats_Close();
+            return 1;
+        }
         if (status == NATS_OK) {
             jsSubOptions options;
             jsSubOptions_Init(&options);
@@ -99,7 +146,10 @@ int main(int argc, char** argv) {
     long printed = 0;
     const int64_t wait = settings.IdleSeconds > 0 ? int64_t(settings.IdleSeconds * 1000) : 1000;
     int result = 0;
-    while (settings.Count == 0 || printed < settings.Count) {
+    // With --idle a replay ends with the recording; an empty one at once.
+    const bool replaysOnly = !settings.Stream.empty() && settings.IdleSeconds > 0;
+    bool atEnd = replaysOnly && lastSequence == 0;
+    while (!atEnd && (settings.Count == 0 || printed < settings.Count)) {
         natsMsg* message = nullptr;
         status = natsSubscription_NextMsg(&message, subscription, wait);
         if (status == NATS_TIMEOUT) {
@@ -116,6 +166,7 @@ int main(int argc, char** argv) {
         std::printf("%s %.*s\n", natsMsg_GetSubject(message), natsMsg_GetDataLength(message),
                     natsMsg_GetData(message));
         std::fflush(stdout);
+        atEnd = replaysOnly && EndOfRecording(message, lastSequence);
         natsMsg_Destroy(message);
         ++printed;
     }

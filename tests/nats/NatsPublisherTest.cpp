@@ -14,6 +14,8 @@
 #include <nats/nats.h>
 #include <nlohmann/json.hpp>
 
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -252,9 +254,22 @@ TEST_F(NatsPublishing, JetStreamReplayReturnsTheRecordedTicksInOrder) {
     nats->Stop();
     EXPECT_EQ(nats->GetCounts().Published, 20u);
 
-    // Replayed by the operators' program, from the start of the stream.
+    // Replayed by the operators' program, from the start of the stream, while
+    // live ticks keep coming: with --idle it stops at the end of the recording,
+    // though the live ticks never leave it idle.
+    auto live = StartPublisher("REPLAY");
+    std::atomic<bool> replaying{true};
+    std::thread liveTicks([&] {
+        for (long long volume = 1000; replaying.load(); ++volume) {
+            Tick tick;
+            tick.InstrumentID = "rb2105";
+            tick.Volume = volume;
+            live->Publish(tick);
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    });
     const std::string command = std::string(TESMORA_NATS_TAIL) + " --server " + Server.Url() +
-                                " --stream REPLAY --count 20 --idle 10 'tesmora.tick.>'";
+                                " --stream REPLAY --since all --idle 10 'tesmora.tick.>'";
     FILE* tail = ::popen(command.c_str(), "r");
     ASSERT_NE(tail, nullptr);
     std::vector<long long> volumes;
@@ -268,10 +283,58 @@ TEST_F(NatsPublishing, JetStreamReplayReturnsTheRecordedTicksInOrder) {
         volumes.push_back(Json::parse(text.substr(space + 1))["Volume"].get<long long>());
     }
     EXPECT_EQ(::pclose(tail), 0);
-    ASSERT_EQ(volumes.size(), 20u);
-    for (size_t i = 0; i < volumes.size(); ++i) {
+    // The live ticks went on past the last line the tail printed.
+    EXPECT_TRUE(Eventually([&] { return live->GetCounts().Published > volumes.size() - 20 + 5; }));
+    replaying.store(false);
+    liveTicks.join();
+    ASSERT_GE(volumes.size(), 20u);
+    for (size_t i = 0; i < 20; ++i) {
         EXPECT_EQ(volumes[i], static_cast<long long>(i + 1));
         EXPECT_EQ(subjects[i], i % 2 == 0 ? "tesmora.tick.rb2105" : "tesmora.tick.cu2106");
+    }
+}
+
+// Without JetStream nothing can record: the gateway's publisher and the tail
+// say so, and what to do. A stream that is not there is named.
+TEST_F(NatsPublishing, StreamsThatCannotBeReplayedAreExplained) {
+    NatsServer plain(false);
+    NatsPublisher::Settings settings;
+    settings.Url = plain.Url();
+    settings.UserID = "1001";
+    settings.Stream = "TICKS";
+    NatsPublisher publisher(settings);
+    std::string error;
+    ASSERT_TRUE(publisher.Start(error)) << error;
+    EXPECT_TRUE(Eventually([&] {
+        return publisher.GetCounts().StreamProblem.find("has no JetStream") != std::string::npos;
+    })) << publisher.GetCounts().StreamProblem;
+    EXPECT_NE(publisher.GetCounts().StreamProblem.find("`nats-server -js`"), std::string::npos);
+    EXPECT_FALSE(publisher.GetCounts().StreamReady);
+    publisher.Stop();
+
+    struct Case {
+        std::string Url;
+        std::string Says;
+    };
+    const Case cases[] = {
+        {plain.Url(),
+         "has no JetStream (\"No responders\"), so it keeps no stream: start it with `nats-server "
+         "-js`"},
+        {Server.Url(), "there is no stream TICKS on " + Server.Url() +
+                           ": the gateway creates it when started with --nats-stream TICKS"},
+    };
+    for (const Case& c : cases) {
+        const std::string command =
+            std::string(TESMORA_NATS_TAIL) + " --server " + c.Url + " --stream TICKS --idle 1 2>&1";
+        FILE* tail = ::popen(command.c_str(), "r");
+        ASSERT_NE(tail, nullptr);
+        std::string output;
+        char line[1024];
+        while (std::fgets(line, sizeof line, tail) != nullptr) {
+            output += line;
+        }
+        EXPECT_NE(::pclose(tail), 0) << output;
+        EXPECT_NE(output.find(c.Says), std::string::npos) << output;
     }
 }
 

@@ -26,7 +26,8 @@ namespace Testing {
 
 class NatsServer {
 public:
-    NatsServer() : Port(FreePort()) { Start(); }
+    // Without JetStream the server keeps no streams, as a plain `nats-server`.
+    explicit NatsServer(bool jetStream = true) : Port(FreePort()), JetStream(jetStream) { Start(); }
     ~NatsServer() { Stop(SIGTERM); }
     NatsServer(const NatsServer&) = delete;
     NatsServer& operator=(const NatsServer&) = delete;
@@ -38,8 +39,11 @@ public:
         const std::string port = std::to_string(Port);
         const std::string store = Store.Path() + "/js";
         const std::string log = Store.Path() + "/server.log";
-        const char* argv[] = {TESMORA_NATS_SERVER, "-a", "127.0.0.1", "-p",   port.c_str(), "-js", "-sd",
-                              store.c_str(),       "-l", log.c_str(), nullptr};
+        const char* argv[] = {TESMORA_NATS_SERVER, "-a",  "127.0.0.1", "-p",          port.c_str(), "-l",
+                              log.c_str(),         "-js", "-sd",       store.c_str(), nullptr};
+        if (!JetStream) {
+            argv[7] = nullptr;
+        }
         if (posix_spawn(&Pid, TESMORA_NATS_SERVER, nullptr, nullptr, const_cast<char**>(argv), environ) !=
             0) {
             throw std::runtime_error("cannot start " TESMORA_NATS_SERVER);
@@ -73,6 +77,7 @@ private:
 
     TempFolder Store;
     const uint16_t Port;
+    const bool JetStream;
     pid_t Pid = -1;
 };
 
