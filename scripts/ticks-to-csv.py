@@ -8,6 +8,7 @@ JSON>' lines), into the CSV file that tesmora-simfront --replay reads.
 
 Lines of other subjects are skipped; unset values become empty cells.
 """
+import argparse
 import csv
 import json
 import sys
@@ -31,7 +32,10 @@ def level(tick, name, index):
 
 
 def main():
-    source = open(sys.argv[1], encoding="utf-8") if len(sys.argv) > 1 else sys.stdin
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("ticks", nargs="?", help="the recorded lines; default: standard input")
+    arguments = parser.parse_args()
+    source = open(arguments.ticks, encoding="utf-8") if arguments.ticks else sys.stdin
     out = csv.writer(sys.stdout, lineterminator="\n")
     out.writerow(SCALARS + ["%s%d" % (name, level + 1) for name in DEPTH for level in range(LEVELS)])
     for number, line in enumerate(source, 1):

@@ -40,14 +40,20 @@ struct Events {
     int Answers = 0;                          // completed query answers
     std::string Failure;
 
-    template <class Predicate> bool WaitFor(const char* what, Predicate predicate, int seconds = 15) {
+    // `from`: which proxy should have answered, and what to check when it did not.
+    template <class Predicate>
+    bool WaitFor(const char* what, const std::string& from, Predicate predicate, int seconds = 15) {
         std::unique_lock<std::mutex> lock(Mutex);
         if (Changed.wait_for(lock, std::chrono::seconds(seconds),
                              [&] { return predicate() || !Failure.empty(); }) &&
             Failure.empty()) {
             return true;
         }
-        std::printf("client: FAILED waiting for %s %s\n", what, Failure.c_str());
+        if (Failure.empty()) {
+            std::printf("client: FAILED: no %s in %d s from %s\n", what, seconds, from.c_str());
+        } else {
+            std::printf("client: FAILED waiting for %s: %s, from %s\n", what, Failure.c_str(), from.c_str());
+        }
         return false;
     }
 
@@ -208,8 +214,12 @@ bool Query(const char* what, const std::function<int()>& send) {
 }
 
 int Run(const Settings& s, CThostFtdcTraderApi* trader, CThostFtdcMdApi* md, Events& e) {
-    if (!e.WaitFor("the trade proxy", [&] { return e.TradeConnected; }) ||
-        !e.WaitFor("the market proxy", [&] { return e.MarketConnected; })) {
+    const std::string trade =
+        "the trade proxy at " + s.TradeFront + "; is the gateway running, and its trade side open?";
+    const std::string market =
+        "the market proxy at " + s.MarketFront + "; is the gateway running, and its market side open?";
+    if (!e.WaitFor("connection", trade, [&] { return e.TradeConnected; }) ||
+        !e.WaitFor("connection", market, [&] { return e.MarketConnected; })) {
         return 1;
     }
     CThostFtdcReqUserLoginField login{};
@@ -218,15 +228,15 @@ int Run(const Settings& s, CThostFtdcTraderApi* trader, CThostFtdcMdApi* md, Eve
     Copy(login.Password, s.Password);
     trader->ReqUserLogin(&login, 1);
     md->ReqUserLogin(&login, 1);
-    if (!e.WaitFor("the trade login", [&] { return e.TradeLoggedIn; }) ||
-        !e.WaitFor("the market login", [&] { return e.MarketLoggedIn; })) {
+    if (!e.WaitFor("login answer", trade, [&] { return e.TradeLoggedIn; }) ||
+        !e.WaitFor("login answer", market, [&] { return e.MarketLoggedIn; })) {
         return 1;
     }
     CThostFtdcSettlementInfoConfirmField confirm{};
     Copy(confirm.BrokerID, s.BrokerID);
     Copy(confirm.InvestorID, s.UserID);
     trader->ReqSettlementInfoConfirm(&confirm, 2);
-    if (!e.WaitFor("the settlement confirmation", [&] { return e.Confirmed; })) {
+    if (!e.WaitFor("settlement confirmation", trade, [&] { return e.Confirmed; })) {
         return 1;
     }
     std::printf("client: settlement confirmed\n");
@@ -234,7 +244,7 @@ int Run(const Settings& s, CThostFtdcTraderApi* trader, CThostFtdcMdApi* md, Eve
     std::string instrument = s.Instrument;
     char* instruments[] = {&instrument[0]};
     md->SubscribeMarketData(instruments, 1);
-    if (!e.WaitFor("a tick", [&] { return e.Ticks > 0; })) {
+    if (!e.WaitFor("tick", market, [&] { return e.Ticks > 0; })) {
         return 1;
     }
     CThostFtdcDepthMarketDataField tick;
@@ -265,13 +275,13 @@ int Run(const Settings& s, CThostFtdcTraderApi* trader, CThostFtdcMdApi* md, Eve
     };
     // A buy at the offer fills; one far below the bid rests.
     order("1", THOST_FTDC_D_Buy, tick.AskPrice1);
-    if (!e.WaitFor("the fill", [&] { return !e.Trades.empty(); })) {
+    if (!e.WaitFor("fill", trade, [&] { return !e.Trades.empty(); })) {
         return 1;
     }
     const double restingPrice = std::floor(tick.BidPrice1 * 0.95 / s.PriceTick) * s.PriceTick;
     order("2", THOST_FTDC_D_Buy, restingPrice);
     CThostFtdcOrderField resting{};
-    if (!e.WaitFor("the resting order", [&] {
+    if (!e.WaitFor("return of the resting order", trade, [&] {
             for (const auto& o : e.Orders) {
                 if (std::strcmp(o.OrderRef, "2") == 0 && o.OrderStatus == THOST_FTDC_OST_NoTradeQueueing) {
                     resting = o;
@@ -295,7 +305,7 @@ int Run(const Settings& s, CThostFtdcTraderApi* trader, CThostFtdcMdApi* md, Eve
     cancel.LimitPrice = resting.LimitPrice;
     std::printf("client: cancel %s (sys %s)\n", resting.OrderRef, resting.OrderSysID);
     trader->ReqOrderAction(&cancel, 11);
-    if (!e.WaitFor("the cancel", [&] {
+    if (!e.WaitFor("return of the cancel", trade, [&] {
             for (const auto& o : e.Orders) {
                 if (std::strcmp(o.OrderRef, "2") == 0 && o.OrderStatus == THOST_FTDC_OST_Canceled) {
                     return true;
@@ -329,7 +339,7 @@ int Run(const Settings& s, CThostFtdcTraderApi* trader, CThostFtdcMdApi* md, Eve
             done = e.Changed.wait_for(lock, std::chrono::seconds(2), [&] { return e.Answers > answered; });
         }
         if (!done) {
-            std::printf("client: FAILED waiting for the %s answer\n", query.first);
+            std::printf("client: FAILED: no %s answer in 20 s from %s\n", query.first, trade.c_str());
             return 1;
         }
         ++answered;
