@@ -4,7 +4,8 @@
 #    their own, the SONAME and RUNPATH, a consumer built through
 #    find_package(TesmoraCTP) and through pkg-config that reaches Open Success
 #    on the installed simulated front, the installed gateway without --library;
-#  - the installed Python module runs the README's Python example;
+#  - the installed Python module runs the README's Python example, and
+#    scripts/docs-check.sh the other example commands of the docs;
 #  - the tree built against the installed stand-in SDK folder
 #    (-DTESMORA_CTP_SDK) passes its suites, the end-to-end tests among them;
 #  - the Debian packages install with apt-get, run, hold no test or benchmark
@@ -17,6 +18,9 @@ source scripts/common.sh
 scripts/install-deps.sh
 cmake --preset release > /dev/null
 cmake --build --preset release
+
+echo "== the docs' example commands"
+scripts/docs-check.sh
 
 work=$(mktemp -d)
 prefix="$work/prefix"

@@ -170,6 +170,9 @@ int main(int argc, char** argv) {
         natsMsg_Destroy(message);
         ++printed;
     }
+    if (atEnd && settings.Count > 0 && printed < settings.Count) {
+        result = 1; // the recording held fewer than asked for
+    }
     natsSubscription_Destroy(subscription);
     jsCtx_Destroy(js);
     natsConnection_Destroy(connection);
