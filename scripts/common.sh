@@ -40,3 +40,12 @@ start_simfront() {
     's/.*trade port [^ ]*:\([0-9]*\), market port [^ ]*:\([0-9]*\),.*/\1 \2/p' "$log" | head -n 1)
   [ -n "$SIMFRONT_TRADE_PORT" ] && [ -n "$SIMFRONT_MARKET_PORT" ]
 }
+
+# stop_started: stops the processes whose pids the array `pids` holds, the
+# latest started first, and waits for each.
+stop_started() {
+  for ((i = ${#pids[@]} - 1; i >= 0; i--)); do
+    kill -TERM "${pids[i]}" 2>/dev/null || true
+    wait "${pids[i]}" 2>/dev/null || true
+  done
+}

@@ -22,10 +22,7 @@ pids=()
 # Stops the programs in the reverse order of their start: the gateway closes
 # its adapters while the front is still there to answer.
 cleanup() {
-  for ((i = ${#pids[@]} - 1; i >= 0; i--)); do
-    kill -TERM "${pids[i]}" 2>/dev/null || true
-    wait "${pids[i]}" 2>/dev/null || true
-  done
+  stop_started
 }
 trap cleanup EXIT
 
