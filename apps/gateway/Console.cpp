@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace Tesmora {
@@ -17,8 +18,11 @@ namespace {
 // stdout before. Set once on the main thread before other threads start.
 FILE* Own = nullptr;
 
-void Write(FILE* stream, const std::string& text) {
-    const std::string line = "gateway: " + text + "\n";
+// Decided once: systemd sets it for the service's whole life.
+const bool UnderJournal = std::getenv("JOURNAL_STREAM") != nullptr;
+
+void Write(FILE* stream, const std::string& text, Level level) {
+    const std::string line = LineOf(text, level, UnderJournal);
     std::fwrite(line.data(), 1, line.size(), stream);
     std::fflush(stream);
 }
@@ -55,12 +59,17 @@ std::string RouteTrace(bool trace, const std::string& traceFile, std::string& er
     return "library trace lines go to " + target + (traceFile.empty() ? " (--trace shows them)" : "");
 }
 
-void Say(const std::string& text) {
-    Write(Own != nullptr ? Own : stdout, text);
+std::string LineOf(const std::string& text, Level level, bool underJournal) {
+    const std::string priority = underJournal ? "<" + std::to_string(int(level)) + ">" : std::string();
+    return priority + "gateway: " + text + "\n";
 }
 
-void SayFailure(const std::string& text) {
-    Write(stderr, text);
+void Say(const std::string& text, Level level) {
+    Write(Own != nullptr ? Own : stdout, text, level);
+}
+
+void SayFailure(const std::string& text, Level level) {
+    Write(stderr, text, level);
 }
 
 } // namespace Console

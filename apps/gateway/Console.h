@@ -18,10 +18,18 @@ namespace Console {
 // operator; on failure, empty with the reason in `error`.
 std::string RouteTrace(bool trace, const std::string& traceFile, std::string& error);
 
-// "gateway: " and the text, as a line.
-void Say(const std::string& text);
-// The same, for what went wrong: on the standard error.
-void SayFailure(const std::string& text);
+// How much a line matters. Under systemd (JOURNAL_STREAM is set) each line
+// begins with its syslog priority, so that `journalctl -p err` finds the
+// failures.
+enum class Level { Failure = 3, Warning = 4, Info = 6 };
+
+// "gateway: " and the text, as a line, on the gateway's standard output.
+void Say(const std::string& text, Level level = Level::Info);
+// The same on the standard error: what went wrong, or may.
+void SayFailure(const std::string& text, Level level = Level::Failure);
+
+// The line as written, for the tests.
+std::string LineOf(const std::string& text, Level level, bool underJournal);
 
 } // namespace Console
 

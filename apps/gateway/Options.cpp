@@ -19,7 +19,10 @@ void AddOptions(CLI::App& app, Options& options) {
         ->capture_default_str();
     app.add_option("--broker", options.BrokerID, "broker ID")->capture_default_str();
     app.add_option("--user", options.UserID, "user ID")->capture_default_str();
-    app.add_option("--password", options.Password, "password");
+    CLI::Option* password = app.add_option("--password", options.Password, "password");
+    app.add_option("--password-file", options.PasswordFile,
+                   "a file whose first line is the password, in place of --password; keep it mode 0640")
+        ->excludes(password);
     app.add_option("--app-id", options.AppID, "application ID, when the front wants client authentication");
     app.add_option("--auth-code", options.AuthCode, "authentication code, with --app-id");
     app.add_option("--proxy-ip", options.ProxyIP, "address the proxies listen on")->capture_default_str();

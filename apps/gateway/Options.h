@@ -33,6 +33,7 @@ struct Options {
     std::string BrokerID = "9999";
     std::string UserID = "1001";
     std::string Password = "123456";
+    std::string PasswordFile; // its first line is the password, in place of Password
     std::string AppID;
     std::string AuthCode;
     std::string ProxyIP = "127.0.0.1";

@@ -79,7 +79,8 @@ void SayNotification(const char* side, const NotifyParams& params) {
         }
         line += "]";
     }
-    Console::Say(line);
+    Console::Say(line,
+                 params.Result == NotifyResult::Success ? Console::Level::Info : Console::Level::Failure);
 }
 
 // Settings the adapter refuses before it starts its API: it will not try again.

@@ -8,6 +8,7 @@
 #include "AdapterParams.h"
 #include "ConfigFile.h"
 #include "Console.h"
+#include "CredentialFiles.h"
 #include "FrontWatch.h"
 #include "NatsPublisher.h"
 #include "Options.h"
@@ -90,6 +91,20 @@ int main(int argc, char** argv) {
     if (read >= 0) {
         return read;
     }
+    // Files that hold or name the password should be the operator's and the service's alone.
+    for (const std::string& file : {ConfigFileArgument(argc, argv), options.PasswordFile}) {
+        const std::string warning = file.empty() ? std::string() : ReadableByOthers(file);
+        if (!warning.empty()) {
+            Console::SayFailure(warning, Console::Level::Warning);
+        }
+    }
+    std::string error;
+    if (!options.PasswordFile.empty()) {
+        if (!ReadPasswordFile(options.PasswordFile, options.Password, error)) {
+            Console::SayFailure(error);
+            return BadConfiguration;
+        }
+    }
     if (options.Resume) {
         bool ok = false;
         const std::string said = Resume(options, ok);
@@ -101,7 +116,6 @@ int main(int argc, char** argv) {
         Console::SayFailure("refusing to start: " + refused);
         return CannotGoOn;
     }
-    std::string error;
     const std::string traceGoes = Console::RouteTrace(options.Trace, options.TraceFile, error);
     if (traceGoes.empty()) {
         Console::SayFailure(error);

@@ -9,6 +9,7 @@
 
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -160,6 +161,8 @@ TEST(GatewayProgram, EachFailureSaysWhatIsWrongAndEndsTheGateway) {
     const std::string held = std::to_string(ntohs(address.sin_port));
     const std::string file = folder.Path() + "/gateway.toml";
 
+    const std::string wrongPassword = folder.Path() + "/password";
+    std::ofstream(wrongPassword) << "not-the-password\n";
     struct Case {
         const char* Name;
         std::string File; // the TOML file's text; empty: no --config
@@ -214,6 +217,24 @@ TEST(GatewayProgram, EachFailureSaysWhatIsWrongAndEndsTheGateway) {
          1,
          {"trade Login Failed [ErrUndefined 3 CTP:", "the trade front refused the login",
           "check the broker (9999) and user (1001), the password, and the app-id and auth-code"}},
+        {"password file missing",
+         "",
+         "--password-file " + folder.Path() + "/none --duration 20",
+         false,
+         2,
+         {folder.Path() + "/none: cannot read the password file"}},
+        {"password from its file",
+         "",
+         "--password-file " + wrongPassword + " --duration 20",
+         true,
+         1,
+         {"the trade front refused the login"}},
+        {"configuration readable by others",
+         "status = 0\n",
+         "",
+         false,
+         0,
+         {file + " is readable by every user of this machine", "chmod 0640 " + file}},
         {"front unreachable",
          "",
          "--duration 4",
@@ -238,4 +259,29 @@ TEST(GatewayProgram, EachFailureSaysWhatIsWrongAndEndsTheGateway) {
         }
     }
     ::close(holder);
+}
+
+// Under systemd each line carries its syslog priority, so that the journal
+// can tell the failures from the rest; elsewhere lines are as they were.
+TEST(GatewayProgram, UnderTheJournalEachLineCarriesItsPriority) {
+    TempFolder folder;
+    const std::string password = folder.Path() + "/password";
+    std::ofstream(password) << "123456\n";
+    ::chmod(password.c_str(), 0640);
+    // One port for both proxies: the market side's Open fails.
+    const uint16_t port = FreePort();
+    const std::string arguments = "--duration 1 --password-file " + password + " --trade-proxy-port " +
+                                  std::to_string(port) + " --market-proxy-port " + std::to_string(port);
+    const ProgramRun journal =
+        RunCommand("JOURNAL_STREAM=8:1234 " + GatewayCommand(arguments, folder.Path()) + " 2>&1");
+    EXPECT_NE(journal.Output.find("<6>gateway: library trace lines go to /dev/null"), std::string::npos)
+        << journal.Output;
+    EXPECT_NE(journal.Output.find("<3>gateway: market Open Failed [ErrSocket"), std::string::npos)
+        << journal.Output;
+    EXPECT_NE(journal.Output.find("<3>gateway: the market proxy cannot listen"), std::string::npos)
+        << journal.Output;
+    EXPECT_EQ(journal.Output.find("readable by every user"), std::string::npos) << "the file is 0640";
+    const ProgramRun plain = RunGateway(arguments, folder.Path());
+    EXPECT_EQ(plain.Output.find("<6>"), std::string::npos) << plain.Output;
+    EXPECT_EQ(plain.Output.rfind("gateway: library trace lines", 0), 0u) << plain.Output;
 }
