@@ -83,6 +83,8 @@ void AddOptions(CLI::App& app, Options& options) {
            "--nats-control", options.NatsControl,
            "a message \"halt\" on tesmora.control.<user> halts trading, as SIGUSR2 does; nothing resumes")
         ->needs("--nats");
+    app.add_option("--metrics", options.Metrics,
+                   "serve Prometheus metrics at http://ADDRESS:PORT/metrics, e.g. 127.0.0.1:9464");
     app.add_flag(
         "--resume", options.Resume,
         "remove the halt file, so that trading resumes, say so and exit (with --config: its halt-file)");

@@ -113,6 +113,7 @@ std::string Verdict::Why() const {
 }
 
 void NotificationReader::Read(const NotifyParams& params) const {
+    Figures->OnNotify(Which, params);
     if (params.Type == NotifyType::Connect) {
         Watch->OnConnect();
     } else if (params.Type == NotifyType::Disconnect) {
@@ -160,6 +161,7 @@ void TradePrinter::OnNotify(const NotifyParams& params) {
 }
 
 void TradePrinter::OnOrderUpdate(const Order& order) {
+    Reader.Figures->OnOrder(order);
     if (Nats != nullptr) {
         Nats->PublishOrder(order);
     }
@@ -170,6 +172,7 @@ void TradePrinter::OnOrderUpdate(const Order& order) {
 }
 
 void TradePrinter::OnTradeOrderUpdate(const TradeOrder& trade) {
+    Reader.Figures->OnFill();
     if (Nats != nullptr) {
         Nats->PublishFill(trade);
     }
@@ -198,7 +201,7 @@ void MarketPrinter::OnSubscribed(const QueryParams& params) {
 }
 
 void MarketPrinter::OnTick(const Tick& tick) {
-    Ticks.fetch_add(1, std::memory_order_relaxed);
+    Reader.Figures->OnTick();
     if (Nats != nullptr) {
         Nats->Publish(tick);
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "FrontWatch.h"
+#include "Metrics.h"
 #include "NatsPublisher.h"
 
 #include "TradeApi/IMarket.h"
@@ -36,11 +37,13 @@ private:
 // a login the front refuses (the adapter logs in again only on a new
 // connection, so it has given up).
 struct NotificationReader {
+    Metrics::Side Which;
     const char* Side;    // "trade" or "market"
     std::string Account; // "broker 9999, user 1001", for the login hint
     std::string PortKey; // the option naming the side's proxy port
     FrontWatch* Watch;
     Verdict* Ending;
+    Metrics* Figures;
 
     void Read(const TradeApi::NotifyParams& params) const;
 };
@@ -75,8 +78,6 @@ public:
     void OnSubscribed(const TradeApi::QueryParams& params) override;
     void OnUnsubscribed(const TradeApi::QueryParams&) override {}
     void OnTick(const TradeApi::Tick& tick) override;
-
-    std::atomic<long> Ticks{0}; // CTP callback thread counts, main thread reads
 
 private:
     const NotificationReader Reader;

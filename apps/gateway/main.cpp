@@ -10,6 +10,7 @@
 #include "Console.h"
 #include "CredentialFiles.h"
 #include "FrontWatch.h"
+#include "Metrics.h"
 #include "NatsPublisher.h"
 #include "Options.h"
 #include "Printers.h"
@@ -35,16 +36,6 @@ namespace {
 constexpr int CannotGoOn = 1;
 constexpr int BadConfiguration = 2;
 
-const char* StateName(bool opened) {
-    return opened ? "open" : "down";
-}
-
-// An adapter's Stats.* entry, "0" before it has one.
-std::string StatOf(const OpenParams& params, const char* key) {
-    const auto found = params.Configs.find(key);
-    return found != params.Configs.end() ? found->second : "0";
-}
-
 // Reads the command line and the TOML file; -1 to go on, else the exit code.
 int ReadOptions(CLI::App& app, int argc, char** argv) {
     const std::string configFile = ConfigFileArgument(argc, argv);
@@ -67,15 +58,6 @@ int ReadOptions(CLI::App& app, int argc, char** argv) {
         return BadConfiguration;
     }
     return -1;
-}
-
-std::string NatsStatus(const NatsPublisher& nats, const Options& options) {
-    const NatsPublisher::Counts counts = nats.GetCounts();
-    return std::string(" nats=") + (counts.Connected ? "up" : "down") +
-           " published=" + std::to_string(counts.Published) + " dropped=" + std::to_string(counts.Dropped) +
-           (options.NatsStream.empty() ? ""
-            : counts.StreamReady       ? " stream=ready"
-                                       : " stream=missing");
 }
 
 } // namespace
@@ -180,15 +162,26 @@ int main(int argc, char** argv) {
         Console::Say("publishing on NATS " + options.NatsUrl +
                      (options.NatsStream.empty() ? "" : ", recording ticks in stream " + options.NatsStream));
     }
+    Metrics metrics(options.UserID);
+    if (!options.Metrics.empty()) {
+        if (!metrics.Serve(options.Metrics, error)) {
+            Console::SayFailure(error);
+            dlclose(library);
+            return CannotGoOn;
+        }
+        Console::Say("metrics at http://" + options.Metrics + "/metrics");
+    }
     const auto started = std::chrono::steady_clock::now();
     Verdict ending;
     FrontWatch tradeWatch("trade", options.TradeFront, started);
     FrontWatch marketWatch("market", options.MarketFront, started);
     const std::string account = "broker (" + options.BrokerID + ") and user (" + options.UserID + ")";
     IMarket* market = nullptr;
-    TradePrinter tradePrinter({"trade", account, "trade-proxy-port", &tradeWatch, &ending}, nats.get());
-    MarketPrinter marketPrinter({"market", account, "market-proxy-port", &marketWatch, &ending}, market,
-                                options.Subscriptions, nats.get());
+    TradePrinter tradePrinter(
+        {Metrics::Trade, "trade", account, "trade-proxy-port", &tradeWatch, &ending, &metrics}, nats.get());
+    MarketPrinter marketPrinter(
+        {Metrics::Market, "market", account, "market-proxy-port", &marketWatch, &ending, &metrics}, market,
+        options.Subscriptions, nats.get());
     std::unique_ptr<ITrade> trade(createTrade(options.CachePath.c_str(), nullptr));
     std::unique_ptr<IMarket> marketOwner(createMarket(options.CachePath.c_str(), nullptr));
     market = marketOwner.get();
@@ -208,7 +201,7 @@ int main(int argc, char** argv) {
     market->Open(marketParams);
 
     auto lastStatus = started;
-    long lastTicks = 0;
+    double lastTicks = 0;
     std::string streamProblem;
     while (ending.ExitCode() < 0) {
         timespec second{1, 0};
@@ -231,28 +224,17 @@ int main(int argc, char** argv) {
                 Console::SayFailure(said);
             }
         }
-        if (nats) {
-            const std::string problem = nats->GetCounts().StreamProblem;
-            if (problem != streamProblem && !problem.empty()) {
-                Console::SayFailure(problem);
-            }
-            streamProblem = problem;
+        const NatsPublisher::Counts counts = nats ? nats->GetCounts() : NatsPublisher::Counts();
+        metrics.Refresh(trade->GetOpenParams(), market->GetOpenParams(), nats ? &counts : nullptr);
+        if (counts.StreamProblem != streamProblem && !counts.StreamProblem.empty()) {
+            Console::SayFailure(counts.StreamProblem);
         }
+        streamProblem = counts.StreamProblem;
         if (options.StatusSeconds > 0 && now - lastStatus >= std::chrono::seconds(options.StatusSeconds)) {
-            const long ticks = marketPrinter.Ticks.load(std::memory_order_relaxed);
+            const double ticks = metrics.TicksReceived();
             const double seconds = std::chrono::duration<double>(now - lastStatus).count();
-            const OpenParams& tradeNow = trade->GetOpenParams();
-            const OpenParams& marketNow = market->GetOpenParams();
-            char rate[32];
-            std::snprintf(rate, sizeof rate, "%.1f", (ticks - lastTicks) / seconds);
-            Console::Say(std::string("status trade=") + StateName(trade->IsOpened()) +
-                         " market=" + StateName(market->IsOpened()) + " ticks/s=" + rate +
-                         " clients trade=" + StatOf(tradeNow, "Stats.TradeClients") +
-                         " market=" + StatOf(marketNow, "Stats.MarketClients") +
-                         " risk refused=" + StatOf(tradeNow, "Stats.RiskRefused") +
-                         " max-cancels=" + StatOf(tradeNow, "Stats.MaxCancelsToday") +
-                         (StatOf(tradeNow, "Stats.Halted") == "1" ? " halted" : "") +
-                         (nats ? NatsStatus(*nats, options) : std::string()));
+            Console::Say(metrics.StatusLine((ticks - lastTicks) / seconds, nats != nullptr,
+                                            !options.NatsStream.empty()));
             lastTicks = ticks;
             lastStatus = now;
         }

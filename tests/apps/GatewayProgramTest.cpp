@@ -1,5 +1,6 @@
 // The gateway program as an operator starts it: what it refuses, and what it
 // says about whom its proxies let in.
+#include "apps/GatewayRun.h"
 #include "support/FreePort.h"
 #include "support/TempFolder.h"
 
@@ -18,52 +19,6 @@
 #include <string>
 
 using namespace Tesmora::Testing;
-
-namespace {
-
-struct ProgramRun {
-    int ExitCode = -1;
-    std::string Output; // standard output and error together
-};
-
-// The gateway's command line with the arguments, on free proxy ports, and
-// fronts that are not there unless `fronts` gives them.
-std::string GatewayCommand(const std::string& arguments, const std::string& cache,
-                           const std::string& fronts = std::string()) {
-    // The library by its path: under AddressSanitizer, dlopen is called from
-    // the sanitizer's runtime, which the program's RUNPATH does not cover.
-    const std::string nowhere = " --trade-front tcp://127.0.0.1:" + std::to_string(FreePort()) +
-                                " --market-front tcp://127.0.0.1:" + std::to_string(FreePort());
-    return std::string(TESMORA_GATEWAY) + " --library " + TESMORA_CTP_LIBRARY +
-           (fronts.empty() ? nowhere : " " + fronts) + " --trade-proxy-port " + std::to_string(FreePort()) +
-           " --market-proxy-port " + std::to_string(FreePort()) + " --cache " + cache + "/ --status 0 " +
-           arguments;
-}
-
-// Runs a shell command until it ends by itself.
-ProgramRun RunCommand(const std::string& command) {
-    ProgramRun run;
-    FILE* output = ::popen(command.c_str(), "r");
-    if (output == nullptr) {
-        return run;
-    }
-    char buffer[4096];
-    size_t read = 0;
-    while ((read = std::fread(buffer, 1, sizeof buffer, output)) > 0) {
-        run.Output.append(buffer, read);
-    }
-    const int status = ::pclose(output);
-    run.ExitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return run;
-}
-
-// Runs the gateway with the arguments until it ends by itself.
-ProgramRun RunGateway(const std::string& arguments, const std::string& cache,
-                      const std::string& fronts = std::string()) {
-    return RunCommand(GatewayCommand(arguments, cache, fronts) + " 2>&1");
-}
-
-} // namespace
 
 // Anyone who reaches an open proxy trades the account: beyond loopback the
 // gateway wants a users file, or the operator's word that it is meant.

@@ -1,0 +1,179 @@
+// The gateway's metrics as operations read them: its /metrics passes
+// Prometheus's own checker, a real Prometheus server scrapes it, and each
+// counter moves with what a downstream program and the front do.
+#include "apps/GatewayRun.h"
+#include "e2e/ProxyClient.h"
+#include "support/Eventually.h"
+#include "support/FreePort.h"
+#include "support/HttpGet.h"
+#include "support/TempFolder.h"
+
+#include "Utils/FieldText.h"
+#include "sim/SimFront.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <thread>
+
+using namespace Tesmora;
+using namespace Tesmora::Testing;
+
+namespace {
+
+// The value of one sample of a /metrics text ("name{labels}"); -1 when absent.
+double SampleOf(const std::string& metrics, const std::string& sample) {
+    const size_t at = metrics.find("\n" + sample + " ");
+    return at == std::string::npos ? -1 : std::atof(metrics.c_str() + at + sample.size() + 2);
+}
+
+// The value of an instant query to a Prometheus server; -1 when it has none.
+double QueryValue(uint16_t port, const std::string& query) {
+    const std::string answer = HttpGet(port, "/api/v1/query?query=" + UrlEncoded(query));
+    const size_t value = answer.find("\"value\":[");
+    const size_t text = value == std::string::npos ? value : answer.find(",\"", value);
+    return text == std::string::npos ? -1 : std::atof(answer.c_str() + text + 2);
+}
+
+// A program started in the background by the shell, stopped with SIGTERM.
+class Background {
+public:
+    Background(const std::string& command, const std::string& folder, const std::string& name)
+        : PidFile(folder + "/" + name + ".pid"), Log(folder + "/" + name + ".log") {
+        Runner = std::thread([this, command] {
+            RunCommand("(" + command + " > " + Log + " 2>&1 & echo $! > " + PidFile + "; wait)");
+        });
+        Eventually([&] { return std::ifstream(PidFile).peek() != EOF; });
+    }
+    ~Background() {
+        int pid = 0;
+        std::ifstream(PidFile) >> pid;
+        if (pid > 0) {
+            ::kill(pid, SIGTERM);
+        }
+        Runner.join();
+    }
+    std::string Output() const {
+        std::ifstream file(Log);
+        return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    }
+
+private:
+    const std::string PidFile;
+    const std::string Log;
+    std::thread Runner;
+};
+
+} // namespace
+
+TEST(GatewayMetrics, PrometheusScrapesWhatTheGatewayCounts) {
+    TempFolder folder;
+    Sim::SimConfig config;
+    config.TradePort = 0;
+    config.MarketPort = 0;
+    config.TickMilliseconds = 50;
+    Sim::SimFront front(config);
+    ASSERT_TRUE(front.Start());
+    const uint16_t metricsPort = FreePort();
+    const uint16_t tradeProxy = FreePort();
+    const std::string fronts = "--trade-front tcp://127.0.0.1:" + std::to_string(front.TradePort()) +
+                               " --market-front tcp://127.0.0.1:" + std::to_string(front.MarketPort());
+    Background gateway(
+        GatewayCommand("--subscribe rb2105 --metrics 127.0.0.1:" + std::to_string(metricsPort) +
+                           " --trade-proxy-port " + std::to_string(tradeProxy) +
+                           " --duration 120 risk --max-order-volume 5",
+                       folder.Path(), fronts),
+        folder.Path(), "gateway");
+    const auto metrics = [&] { return HttpGet(metricsPort, "/metrics"); };
+    ASSERT_TRUE(Eventually([&] {
+        return SampleOf(metrics(), "tesmora_adapter_open{side=\"trade\",user=\"1001\"}") == 1;
+    })) << gateway.Output();
+
+    // Prometheus's checker takes the exposition as it is.
+    const std::string exposition = folder.Path() + "/metrics.txt";
+    std::ofstream(exposition) << metrics();
+    const ProgramRun checked =
+        RunCommand(std::string(TESMORA_PROMTOOL) + " check metrics < " + exposition + " 2>&1");
+    EXPECT_EQ(checked.ExitCode, 0) << checked.Output;
+
+    // A real server, scraping every second.
+    const uint16_t prometheusPort = FreePort();
+    std::ofstream(folder.Path() + "/prometheus.yml")
+        << "global:\n  scrape_interval: 1s\nscrape_configs:\n  - job_name: gateway\n    static_configs:\n"
+           "      - targets: ['127.0.0.1:"
+        << metricsPort << "']\n";
+    Background prometheus(std::string(TESMORA_PROMETHEUS) + " --config.file=" + folder.Path() +
+                              "/prometheus.yml --storage.tsdb.path=" + folder.Path() +
+                              "/tsdb --web.listen-address=127.0.0.1:" + std::to_string(prometheusPort),
+                          folder.Path(), "prometheus");
+
+    // A downstream program trades, once the risk gate learnt the day: a fill,
+    // a cancel, and an order the gate refuses.
+    ASSERT_TRUE(Eventually([&] {
+        const std::string said = gateway.Output();
+        return said.find("trade QueryOrder Success") != std::string::npos &&
+               said.find("trade QueryPosition Success") != std::string::npos;
+    })) << gateway.Output();
+    ProxyClient program(tradeProxy);
+    ASSERT_TRUE(program.Login());
+    FTD::DepthMarketDataField quote{};
+    ASSERT_TRUE(front.CurrentQuote("rb2105", quote));
+    ASSERT_GT(program.Insert("1", THOST_FTDC_D_Buy, quote.AskPrice1 + 10), 0);
+    ASSERT_TRUE(program.Returned("1", THOST_FTDC_OST_AllTraded));
+    ASSERT_GT(program.Insert("2", THOST_FTDC_D_Buy, quote.LowerLimitPrice), 0);
+    ASSERT_TRUE(program.Returned("2", THOST_FTDC_OST_NoTradeQueueing));
+    const CThostFtdcRspUserLoginField session = program.Session();
+    CThostFtdcInputOrderActionField cancel{};
+    cancel.ActionFlag = THOST_FTDC_AF_Delete;
+    Utils::CopyText(cancel.OrderRef, "2");
+    cancel.FrontID = session.FrontID;
+    cancel.SessionID = session.SessionID;
+    ASSERT_EQ(program.Api->ReqOrderAction(&cancel, ++program.RequestID), 0);
+    ASSERT_TRUE(program.Returned("2", THOST_FTDC_OST_Canceled));
+    ASSERT_GT(program.Insert(LimitOrderField("3", THOST_FTDC_D_Buy, quote.AskPrice1, 10)), 0);
+    ASSERT_TRUE(program.Spi.WaitForCount("OnRspOrderInsert", 1));
+
+    // Each counter moved by what made it move.
+    const struct {
+        const char* Sample;
+        double AtLeast;
+    } moved[] = {
+        {"tesmora_orders_total{user=\"1001\"}", 2},
+        {"tesmora_fills_total{user=\"1001\"}", 1},
+        {"tesmora_cancels_total{user=\"1001\"}", 1},
+        {"tesmora_risk_refusals_total{rule=\"OrderVolume\",user=\"1001\"}", 1},
+        {"tesmora_proxy_clients{side=\"trade\",user=\"1001\"}", 1},
+        {"tesmora_ticks_received_total{user=\"1001\"}", 1},
+    };
+    for (const auto& sample : moved) {
+        EXPECT_TRUE(Eventually([&] { return SampleOf(metrics(), sample.Sample) >= sample.AtLeast; }))
+            << sample.Sample << "\n"
+            << metrics();
+    }
+    EXPECT_GE(SampleOf(metrics(), "tesmora_last_tick_age_seconds{user=\"1001\"}"), 0);
+
+    // Prometheus sees the ticks rise, the program while it is connected, and the refusal by its rule.
+    double ticks = -1;
+    ASSERT_TRUE(Eventually(
+        [&] { return (ticks = QueryValue(prometheusPort, "tesmora_ticks_received_total")) > 0; }, 60))
+        << prometheus.Output();
+    EXPECT_TRUE(
+        Eventually([&] { return QueryValue(prometheusPort, "tesmora_ticks_received_total") > ticks; }, 30));
+    EXPECT_TRUE(Eventually(
+        [&] { return QueryValue(prometheusPort, "tesmora_proxy_clients{side=\"trade\"}") == 1; }, 30));
+    EXPECT_TRUE(Eventually(
+        [&] { return QueryValue(prometheusPort, "tesmora_risk_refusals_total{rule=\"OrderVolume\"}") == 1; },
+        30));
+
+    // The front goes away: the adapters count the lost connections.
+    front.Stop();
+    EXPECT_TRUE(Eventually([&] {
+        const std::string now = metrics();
+        return SampleOf(now, "tesmora_front_disconnections_total{side=\"trade\",user=\"1001\"}") == 1 &&
+               SampleOf(now, "tesmora_front_disconnections_total{side=\"market\",user=\"1001\"}") == 1 &&
+               SampleOf(now, "tesmora_adapter_connected{side=\"trade\",user=\"1001\"}") == 0;
+    })) << metrics();
+}
