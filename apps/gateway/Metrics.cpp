@@ -8,6 +8,7 @@
 #include <prometheus/family.h>
 #include <prometheus/gauge.h>
 #include <prometheus/registry.h>
+#include <prometheus/text_serializer.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -208,6 +209,10 @@ void Metrics::Refresh(const OpenParams& trade, const OpenParams& market, const N
         CatchUp(*NatsDropped, double(nats->Dropped));
         NatsStreamReady->Set(nats->StreamReady ? 1 : 0);
     }
+}
+
+std::string Metrics::Exposition() const {
+    return prometheus::TextSerializer().Serialize(Registry->Collect());
 }
 
 double Metrics::TicksReceived() const {

@@ -59,6 +59,8 @@ public:
                  const NatsPublisher::Counts* nats);
 
     double TicksReceived() const;
+    // Everything, in the Prometheus text format, as /metrics serves it.
+    std::string Exposition() const;
     // "status trade=open market=down ticks/s=5.0 clients ..." from these
     // metrics; the NATS figures when publishing, the stream's when recording.
     std::string StatusLine(double ticksPerSecond, bool withNats, bool withStream) const;

@@ -1,6 +1,7 @@
 // The gateway's metrics as operations read them: its /metrics passes
 // Prometheus's own checker, a real Prometheus server scrapes it, and each
 // counter moves with what a downstream program and the front do.
+#include "Metrics.h"
 #include "apps/GatewayRun.h"
 #include "e2e/ProxyClient.h"
 #include "support/Eventually.h"
@@ -12,10 +13,13 @@
 #include "sim/SimFront.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
+#include <regex>
+#include <set>
 #include <string>
 #include <thread>
 
@@ -176,4 +180,103 @@ TEST(GatewayMetrics, PrometheusScrapesWhatTheGatewayCounts) {
                SampleOf(now, "tesmora_front_disconnections_total{side=\"market\",user=\"1001\"}") == 1 &&
                SampleOf(now, "tesmora_adapter_connected{side=\"trade\",user=\"1001\"}") == 0;
     })) << metrics();
+}
+
+// Every metric the gateway has, once each has moved: the notifications, the
+// returns and fills, the library's Stats.* entries and the NATS counts.
+TEST(GatewayMetrics, EachMovesWithWhatItCounts) {
+    using Gateway::Metrics;
+    using namespace Tesmora::TradeApi;
+    Metrics metrics("1001");
+    metrics.OnNotify(Metrics::Trade, NotifyParams(NotifyType::Connect, NotifyResult::Success, {}));
+    metrics.OnNotify(Metrics::Trade, NotifyParams(NotifyType::Login, NotifyResult::Success, {}));
+    metrics.OnNotify(Metrics::Trade, NotifyParams(NotifyType::Open, NotifyResult::Success, {}));
+    metrics.OnNotify(Metrics::Trade, NotifyParams(NotifyType::Disconnect, NotifyResult::Success, {}));
+    metrics.OnNotify(Metrics::Trade, NotifyParams(NotifyType::OrderAction, NotifyResult::Failed,
+                                                  {ErrorInfo("ErrRiskOrderVolume")}));
+    metrics.OnTick();
+    Order order;
+    order.FrontID = 1;
+    order.SessionID = 2;
+    order.OrderRef = "7";
+    order.OrderStatus = OrderStatus::NoTradeQueueing;
+    metrics.OnOrder(order);
+    order.OrderStatus = OrderStatus::Canceled;
+    metrics.OnOrder(order);
+    metrics.OnOrder(order); // a repeated return counts once
+    metrics.OnFill();
+    OpenParams trade, market;
+    trade.Configs = {{"Stats.TradeClients", "3"},      {"Stats.RefusedLogins", "2"},
+                     {"Stats.RiskRefused", "4"},       {"Stats.RiskRefused.SelfTrade", "4"},
+                     {"Stats.MaxCancelsToday", "9"},   {"Stats.Halted", "1"},
+                     {"Stats.RefusedConnections", "1"}};
+    market.Configs = {{"Stats.MarketClients", "5"}};
+    Gateway::NatsPublisher::Counts nats;
+    nats.Connected = true;
+    nats.Published = 10;
+    nats.Dropped = 1;
+    nats.StreamReady = true;
+    metrics.Refresh(trade, market, &nats);
+    const std::string text = metrics.Exposition();
+    const struct {
+        const char* Sample;
+        double Value;
+    } expected[] = {
+        {"tesmora_adapter_connected{side=\"trade\",user=\"1001\"}", 0},
+        {"tesmora_adapter_open{side=\"trade\",user=\"1001\"}", 0},
+        {"tesmora_front_disconnections_total{side=\"trade\",user=\"1001\"}", 1},
+        {"tesmora_front_disconnections_total{side=\"market\",user=\"1001\"}", 0},
+        {"tesmora_refusals_total{reason=\"ErrRiskOrderVolume\",user=\"1001\"}", 1},
+        {"tesmora_ticks_received_total{user=\"1001\"}", 1},
+        {"tesmora_orders_total{user=\"1001\"}", 1},
+        {"tesmora_cancels_total{user=\"1001\"}", 1},
+        {"tesmora_fills_total{user=\"1001\"}", 1},
+        {"tesmora_proxy_clients{side=\"trade\",user=\"1001\"}", 3},
+        {"tesmora_proxy_clients{side=\"market\",user=\"1001\"}", 5},
+        {"tesmora_proxy_refused_logins_total{side=\"trade\",user=\"1001\"}", 2},
+        {"tesmora_proxy_refused_connections_total{side=\"trade\",user=\"1001\"}", 1},
+        {"tesmora_risk_refusals_total{rule=\"SelfTrade\",user=\"1001\"}", 4},
+        {"tesmora_risk_max_cancels_today{user=\"1001\"}", 9},
+        {"tesmora_risk_halted{user=\"1001\"}", 1},
+        {"tesmora_nats_connected{user=\"1001\"}", 1},
+        {"tesmora_nats_published_total{user=\"1001\"}", 10},
+        {"tesmora_nats_dropped_total{user=\"1001\"}", 1},
+        {"tesmora_nats_stream_ready{user=\"1001\"}", 1},
+    };
+    for (const auto& sample : expected) {
+        EXPECT_EQ(SampleOf(text, sample.Sample), sample.Value) << sample.Sample << "\n" << text;
+    }
+    EXPECT_GE(SampleOf(text, "tesmora_last_tick_age_seconds{user=\"1001\"}"), 0);
+    EXPECT_EQ(
+        metrics.StatusLine(2.5, true, true),
+        "status trade=down market=down ticks/s=2.5 clients trade=3 market=5 risk refused=4 max-cancels=9 "
+        "halted nats=up published=10 dropped=1 stream=ready");
+
+    // The dashboard for operators who run Grafana: a dashboard document whose
+    // every query names only metrics the gateway exports.
+    std::ifstream file(TESMORA_DASHBOARD);
+    const nlohmann::json dashboard = nlohmann::json::parse(file);
+    ASSERT_TRUE(dashboard.is_object());
+    EXPECT_TRUE(dashboard.at("title").is_string());
+    EXPECT_TRUE(dashboard.at("templating").at("list").is_array());
+    ASSERT_FALSE(dashboard.at("panels").empty());
+    std::set<std::string> used;
+    const std::regex name("tesmora_[a-z_]+");
+    for (const auto& panel : dashboard.at("panels")) {
+        EXPECT_TRUE(panel.at("title").is_string());
+        EXPECT_TRUE(panel.at("type").is_string());
+        EXPECT_TRUE(panel.at("gridPos").at("w").is_number());
+        ASSERT_FALSE(panel.at("targets").empty()) << panel.at("title");
+        for (const auto& target : panel.at("targets")) {
+            EXPECT_TRUE(target.at("refId").is_string());
+            const std::string expr = target.at("expr").get<std::string>();
+            for (std::sregex_iterator at(expr.begin(), expr.end(), name), end; at != end; ++at) {
+                used.insert(at->str());
+            }
+        }
+    }
+    for (const std::string& metric : used) {
+        EXPECT_NE(text.find("# TYPE " + metric + " "), std::string::npos) << metric << " is not exported";
+    }
+    EXPECT_GE(used.size(), 15u) << "the dashboard shows the gateway's metrics";
 }
