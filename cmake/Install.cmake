@@ -47,3 +47,21 @@ if(NOT TESMORA_CTP_SDK)
 endif()
 
 install(FILES README.md docs/wire.md docs/nats.md DESTINATION ${TESMORA_INSTALL_DOCDIR} COMPONENT development)
+
+# The service, in the tools package only (a plain `cmake --install` into a
+# prefix of your own leaves /etc and systemd alone): the template unit and,
+# as a conffile, the README's example configuration.
+file(READ ${TESMORA_ROOT}/README.md readme)
+string(FIND "${readme}" "```toml\n" example_start)
+string(SUBSTRING "${readme}" ${example_start} -1 example)
+string(LENGTH "```toml\n" fence)
+string(SUBSTRING "${example}" ${fence} -1 example)
+string(FIND "${example}" "```" example_end)
+string(SUBSTRING "${example}" 0 ${example_end} example)
+file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/example.toml
+  "# tesmora-gateway configuration: copy it to /etc/tesmora/<name>.toml (mode 0640, owner root,\n"
+  "# group tesmora) and `systemctl enable --now tesmora-gateway@<name>`.\n\n${example}")
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${TESMORA_ROOT}/README.md)
+install(FILES ${CMAKE_CURRENT_BINARY_DIR}/example.toml DESTINATION /etc/tesmora COMPONENT tools EXCLUDE_FROM_ALL)
+install(FILES ${TESMORA_ROOT}/packaging/tesmora-gateway@.service DESTINATION lib/systemd/system COMPONENT tools
+  EXCLUDE_FROM_ALL)

@@ -29,6 +29,11 @@ set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_SECTION libdevel)
 set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_SHLIBDEPS OFF)
 set(CPACK_DEBIAN_TOOLS_PACKAGE_NAME tesmora-tools)
 set(CPACK_DEBIAN_TOOLS_PACKAGE_SECTION net)
+# The service's user is made by adduser; the example configuration is a conffile.
+set(CPACK_DEBIAN_TOOLS_PACKAGE_DEPENDS "adduser")
+set(CPACK_DEBIAN_TOOLS_PACKAGE_CONTROL_EXTRA
+  "${TESMORA_ROOT}/packaging/tools/conffiles;${TESMORA_ROOT}/packaging/tools/postinst;${TESMORA_ROOT}/packaging/tools/postrm")
+set(CPACK_DEBIAN_TOOLS_PACKAGE_CONTROL_STRICT_PERMISSION TRUE)
 
 set(CPACK_DEBIAN_PYTHON3_PACKAGE_NAME python3-tesmora)
 set(CPACK_DEBIAN_PYTHON3_PACKAGE_SECTION python)

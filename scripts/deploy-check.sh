@@ -26,8 +26,7 @@ work=$(mktemp -d)
 prefix="$work/prefix"
 pids=()
 cleanup() {
-  for pid in "${pids[@]}"; do kill -TERM "$pid" 2>/dev/null || true; done
-  for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
+  stop_started
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -109,8 +108,8 @@ removed=0
 remove_packages() {
   [ "$removed" -eq 1 ] && return
   removed=1
-  DEBIAN_FRONTEND=noninteractive apt-get purge -y -qq python3-tesmora tesmora-tools libtesmora-ctp-dev libtesmora-ctp1 \
-    > /dev/null
+  # dpkg, not apt: the packages came from files, and one may be purged already.
+  dpkg --purge python3-tesmora tesmora-tools libtesmora-ctp-dev libtesmora-ctp1 > /dev/null 2>&1
 }
 trap 'remove_packages; cleanup' EXIT
 tesmora-gateway --version
@@ -124,6 +123,43 @@ for package in libtesmora-ctp1 libtesmora-ctp-dev tesmora-tools python3-tesmora;
 done
 dpkg-query -W -f='${Package} ${Version} depends: ${Depends}\n' libtesmora-ctp1 libtesmora-ctp-dev tesmora-tools \
   python3-tesmora
+
+echo "== the service: its user, unit and example configuration"
+getent passwd tesmora > /dev/null || { echo "!! no user tesmora" >&2; exit 1; }
+unit=/usr/lib/systemd/system/tesmora-gateway@.service
+[ "$(stat -c '%a %U %G' /etc/tesmora/example.toml)" = "640 root tesmora" ] ||
+  { echo "!! /etc/tesmora/example.toml: $(stat -c '%a %U %G' /etc/tesmora/example.toml)" >&2; exit 1; }
+systemd-analyze verify "$unit"
+# The unit's ExecStart line as systemd would run it for an instance: as the
+# user tesmora, in its state directory, on the example pointed at the front.
+start_simfront /usr/bin/tesmora-simfront "$work/service-front.log"
+pids+=("$SIMFRONT_PID")
+instance=deploycheck
+base=$(random_base_port)
+sed -e "s|^trade-front = .*|trade-front = \"tcp://127.0.0.1:$SIMFRONT_TRADE_PORT\"|" \
+    -e "s|^market-front = .*|market-front = \"tcp://127.0.0.1:$SIMFRONT_MARKET_PORT\"|" \
+    -e "s|^password = .*|password = \"123456\"|" \
+    -e "s|^trade-proxy-port = .*|trade-proxy-port = $base|" -e "s|^market-proxy-port = .*|market-proxy-port = $((base + 1))|" \
+    -e "s|^duration = .*|duration = 5|" /etc/tesmora/example.toml > "/etc/tesmora/$instance.toml"
+chgrp tesmora "/etc/tesmora/$instance.toml"
+chmod 0640 "/etc/tesmora/$instance.toml"
+state=/var/lib/tesmora/$instance
+install -d -o tesmora -g tesmora -m 0750 "$state"
+exec_start=$(sed -n 's/^ExecStart=//p' "$unit" | sed "s/%i/$instance/g")
+(cd "$state" && runuser -u tesmora -- $exec_start) > "$work/service.log" 2>&1 ||
+  { cat "$work/service.log"; echo "!! the unit's ExecStart failed" >&2; exit 1; }
+grep -q "trade Open Success" "$work/service.log" && grep -q "market Open Success" "$work/service.log" ||
+  { cat "$work/service.log"; echo "!! the service did not open both adapters" >&2; exit 1; }
+[ -d "$state/Cache" ] || { echo "!! no flow files in $state" >&2; exit 1; }
+rm -rf "/etc/tesmora/$instance.toml" "$state"
+
+echo "== a changed example outlives removal, not purging"
+echo "# changed by the operator" >> /etc/tesmora/example.toml
+DEBIAN_FRONTEND=noninteractive apt-get remove -y -qq tesmora-tools > /dev/null
+grep -q "changed by the operator" /etc/tesmora/example.toml ||
+  { echo "!! removing tesmora-tools lost the changed example" >&2; exit 1; }
+dpkg --purge tesmora-tools > /dev/null
+[ ! -e /etc/tesmora/example.toml ] || { echo "!! purging tesmora-tools left the example" >&2; exit 1; }
 remove_packages
 ! dpkg-query -W -f='${Status}\n' libtesmora-ctp1 2>/dev/null | grep -q 'install ok installed'
 echo "== deployment checks passed"
