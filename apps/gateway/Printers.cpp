@@ -5,6 +5,7 @@
 #include "TradeApi/ErrorCodes.h"
 #include "TradeApi/TradeEnums.h"
 
+#include <cstdio>
 #include <cstdlib>
 
 using namespace Tesmora::TradeApi;
