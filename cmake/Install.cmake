@@ -4,7 +4,8 @@
 include(CMakePackageConfigHelpers)
 
 set(TESMORA_INSTALL_CMAKEDIR lib/cmake/TesmoraCTP)
-set(TESMORA_INSTALL_SDKDIR share/tesmora/ctp-sdk)
+# Architecture-dependent (its libraries), so under lib/.
+set(TESMORA_INSTALL_SDKDIR lib/tesmora/ctp-sdk)
 set(TESMORA_INSTALL_DOCDIR share/doc/tesmora-ctp)
 
 # The library and its symlinks; the unversioned link name is for developers.
@@ -26,8 +27,14 @@ write_basic_package_version_file(${CMAKE_CURRENT_BINARY_DIR}/TesmoraCTPConfigVer
   COMPATIBILITY SameMajorVersion)
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/TesmoraCTPConfig.cmake ${CMAKE_CURRENT_BINARY_DIR}/TesmoraCTPConfigVersion.cmake
   DESTINATION ${TESMORA_INSTALL_CMAKEDIR} COMPONENT development)
-configure_file(cmake/tesmora-ctp.pc.in ${CMAKE_CURRENT_BINARY_DIR}/tesmora-ctp.pc @ONLY)
-install(FILES ${CMAKE_CURRENT_BINARY_DIR}/tesmora-ctp.pc DESTINATION lib/pkgconfig COMPONENT development)
+# The pkg-config file names the prefix it is installed to, written at install
+# time: a build configured for one prefix may be installed into another.
+install(CODE "
+  set(TESMORA_PC_PREFIX \"\${CMAKE_INSTALL_PREFIX}\")
+  set(PROJECT_VERSION ${PROJECT_VERSION})
+  configure_file(${TESMORA_ROOT}/cmake/tesmora-ctp.pc.in ${CMAKE_CURRENT_BINARY_DIR}/pc/tesmora-ctp.pc @ONLY)
+" COMPONENT development)
+install(FILES ${CMAKE_CURRENT_BINARY_DIR}/pc/tesmora-ctp.pc DESTINATION lib/pkgconfig COMPONENT development)
 
 install(TARGETS tesmora-gateway tesmora-simfront tesmora-sample-client tesmora-nats-tail
   RUNTIME DESTINATION bin COMPONENT tools)
@@ -65,3 +72,16 @@ set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${TESMORA_ROOT}/R
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/example.toml DESTINATION /etc/tesmora COMPONENT tools EXCLUDE_FROM_ALL)
 install(FILES ${TESMORA_ROOT}/packaging/tesmora-gateway@.service DESTINATION lib/systemd/system COMPONENT tools
   EXCLUDE_FROM_ALL)
+
+# Each package's copyright and changelog, as Debian wants them: packages only.
+execute_process(COMMAND gzip -9n -c ${TESMORA_ROOT}/packaging/changelog
+  OUTPUT_FILE ${CMAKE_CURRENT_BINARY_DIR}/changelog.gz)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${TESMORA_ROOT}/packaging/changelog)
+foreach(component_package runtime:libtesmora-ctp1 development:libtesmora-ctp-dev tools:tesmora-tools
+                          python3:python3-tesmora)
+  string(REPLACE ":" ";" pair ${component_package})
+  list(GET pair 0 component)
+  list(GET pair 1 package)
+  install(FILES ${TESMORA_ROOT}/packaging/copyright ${CMAKE_CURRENT_BINARY_DIR}/changelog.gz
+    DESTINATION share/doc/${package} COMPONENT ${component} EXCLUDE_FROM_ALL)
+endforeach()

@@ -13,6 +13,12 @@ if(TESMORA_PYTHON)
 endif()
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# Stripped binaries, their debug symbols in -dbgsym packages; a shlibs file
+# and the ldconfig trigger for the shared library.
+set(CPACK_DEBIAN_DEBUGINFO_PACKAGE ON)
+set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
+set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS_POLICY ">=")
+set(CPACK_POST_BUILD_SCRIPTS ${TESMORA_ROOT}/packaging/FixDebugPackages.cmake)
 set(CPACK_DEBIAN_ENABLE_COMPONENT_DEPENDS ON)
 # The Python module needs libtesmora_ctp.so.1 and the sample client the
 # stand-in client libraries, which the runtime package carries;
@@ -24,9 +30,10 @@ endif()
 
 set(CPACK_DEBIAN_RUNTIME_PACKAGE_NAME libtesmora-ctp1)
 set(CPACK_DEBIAN_RUNTIME_PACKAGE_SECTION libs)
+set(CPACK_DEBIAN_RUNTIME_PACKAGE_CONTROL_EXTRA "${TESMORA_ROOT}/packaging/runtime/triggers")
 set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_NAME libtesmora-ctp-dev)
 set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_SECTION libdevel)
-set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_SHLIBDEPS OFF)
+set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_DEPENDS "libc6")
 set(CPACK_DEBIAN_TOOLS_PACKAGE_NAME tesmora-tools)
 set(CPACK_DEBIAN_TOOLS_PACKAGE_SECTION net)
 # The service's user is made by adduser; the example configuration is a conffile.
@@ -43,11 +50,12 @@ set(CPACK_DEBIAN_PYTHON3_PACKAGE_DEPENDS
   "python3 (>= ${TESMORA_PYTHON_VERSION}), python3 (<< ${TESMORA_PYTHON_VERSION}.99)")
 
 include(CPack)
+# A synopsis, then the extended description (no semicolons: CMake lists).
 cpack_add_component(runtime DISPLAY_NAME "Tesmora CTP adapter library"
-  DESCRIPTION "libtesmora_ctp.so.1 and the stand-in CTP client libraries")
+  DESCRIPTION "CTP futures trading adapter library\nlibtesmora_ctp.so.1 adapts the CTP futures API to a uniform trading\ninterface and re-serves it to further CTP programs through FTD proxies.\nThis package also holds the stand-in CTP client libraries.")
 cpack_add_component(development DISPLAY_NAME "Tesmora CTP development files" DEPENDS runtime
-  DESCRIPTION "Public headers, CMake package, pkg-config file and the stand-in CTP SDK")
+  DESCRIPTION "CTP futures trading adapter library (development files)\nThe public headers, the CMake package and the pkg-config file of\nlibtesmora_ctp, and the stand-in CTP API as an SDK folder.")
 cpack_add_component(tools DISPLAY_NAME "Tesmora CTP programs" DEPENDS runtime
-  DESCRIPTION "tesmora-gateway, tesmora-simfront, tesmora-sample-client and tesmora-nats-tail")
+  DESCRIPTION "CTP gateway, simulated front and tools\ntesmora-gateway re-serves a CTP front to downstream programs and runs\nas a systemd service per account. tesmora-simfront simulates a front.\ntesmora-sample-client and tesmora-nats-tail are for operators.")
 cpack_add_component(python3 DISPLAY_NAME "Tesmora CTP adapters for Python 3" DEPENDS runtime
-  DESCRIPTION "The Python module tesmora: the trade and market adapters, their records and listeners")
+  DESCRIPTION "CTP futures trading adapters for Python 3\nThe module tesmora: the trade and market adapters of libtesmora_ctp,\ntheir records and listeners, for Python programs.")

@@ -8,8 +8,10 @@
 #    scripts/docs-check.sh the other example commands of the docs;
 #  - the tree built against the installed stand-in SDK folder
 #    (-DTESMORA_CTP_SDK) passes its suites, the end-to-end tests among them;
-#  - the Debian packages install with apt-get, run, hold no test or benchmark
-#    binary, and are removed again.
+#  - the Debian packages pass lintian without an error, install with apt-get,
+#    run, hold no test or benchmark binary, and are removed again; the
+#    service's user, unit and example configuration are in place, the unit's
+#    ExecStart runs as that user, and a changed example outlives removal.
 # Run as root (apt-get). Usage: scripts/deploy-check.sh
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -82,7 +84,7 @@ sed -n '/^## From Python/,/^## /p' README.md | sed -n '/^```python$/,/^```$/p' |
 grep "^Account(" "$work/from-python.log" || { cat "$work/from-python.log"; exit 1; }
 
 echo "== the library against the installed stand-in SDK folder"
-sdk="$prefix/share/tesmora/ctp-sdk"
+sdk="$prefix/lib/tesmora/ctp-sdk"
 TESMORA_CTP_SDK="$sdk" cmake --preset sdk > /dev/null
 cmake --build --preset sdk
 needed=$(readelf -d build/sdk/exports/libtesmora_ctp.so.1 | grep NEEDED)
@@ -101,8 +103,11 @@ rm -rf build/release/packages
 packages=(build/release/packages/*.deb)
 printf '%s\n' "${packages[@]}"
 for package in libtesmora-ctp1 libtesmora-ctp-dev tesmora-tools python3-tesmora; do
-  ls build/release/packages/"${package}"_*.deb > /dev/null
+  ls build/release/packages/"${package}"_*.deb build/release/packages/"${package}"-dbgsym_*.ddeb > /dev/null
 done
+echo "== lintian: no error in any package"
+lintian --fail-on error \
+  build/release/packages/*.deb build/release/packages/*.ddeb
 DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${packages[@]/#/./}" > /dev/null
 removed=0
 remove_packages() {
