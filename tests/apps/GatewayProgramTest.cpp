@@ -192,7 +192,7 @@ TEST(GatewayProgram, EachFailureSaysWhatIsWrongAndEndsTheGateway) {
          {file + " is readable by every user of this machine", "chmod 0640 " + file}},
         {"front unreachable",
          "",
-         "--duration 4",
+         "--duration 6",
          false,
          0,
          {"trade front unreachable: tcp://127.0.0.1:", ": connection refused",
