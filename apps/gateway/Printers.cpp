@@ -132,8 +132,11 @@ void NotificationReader::Read(const NotifyParams& params) const {
                             "; is another gateway running on that port? Stop it, or choose another " +
                             PortKey);
     } else if (params.Type == NotifyType::Open && RefusedSettings(error.Code)) {
-        Ending->Fail(1, "the " + side + " adapter refuses its settings: " + error.Code + " " +
-                            error.ProviderMessage);
+        Ending->Fail(1, "the " + side + " adapter refuses its settings: " + error.Code +
+                            (error.ProviderMessage.empty() ? "" : " " + error.ProviderMessage) +
+                            (error.Code == ErrorCode::ErrCreateCacheDir
+                                 ? "; the cache folder must exist and be writable"
+                                 : ""));
     } else if ((params.Type == NotifyType::Login || params.Type == NotifyType::Authenticate) &&
                !error.ProviderCode.empty()) {
         Ending->Fail(1, "the " + side + " front refused the " +
