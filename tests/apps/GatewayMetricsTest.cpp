@@ -172,13 +172,16 @@ TEST(GatewayMetrics, PrometheusScrapesWhatTheGatewayCounts) {
         [&] { return QueryValue(prometheusPort, "tesmora_risk_refusals_total{rule=\"OrderVolume\"}") == 1; },
         30));
 
-    // The front goes away: the adapters count the lost connections.
+    // The front goes away: the adapters count the lost connections and are no
+    // longer open. (Their APIs keep trying the port, which another program may
+    // take meanwhile: a connection to it is no login.)
     front.Stop();
     EXPECT_TRUE(Eventually([&] {
         const std::string now = metrics();
-        return SampleOf(now, "tesmora_front_disconnections_total{side=\"trade\",user=\"1001\"}") == 1 &&
-               SampleOf(now, "tesmora_front_disconnections_total{side=\"market\",user=\"1001\"}") == 1 &&
-               SampleOf(now, "tesmora_adapter_connected{side=\"trade\",user=\"1001\"}") == 0;
+        return SampleOf(now, "tesmora_front_disconnections_total{side=\"trade\",user=\"1001\"}") >= 1 &&
+               SampleOf(now, "tesmora_front_disconnections_total{side=\"market\",user=\"1001\"}") >= 1 &&
+               SampleOf(now, "tesmora_adapter_open{side=\"trade\",user=\"1001\"}") == 0 &&
+               SampleOf(now, "tesmora_adapter_open{side=\"market\",user=\"1001\"}") == 0;
     })) << metrics();
 }
 
