@@ -11,7 +11,10 @@
 #  - the Debian packages pass lintian without an error, install with apt-get,
 #    run, hold no test or benchmark binary, and are removed again; the
 #    service's user, unit and example configuration are in place, the unit's
-#    ExecStart runs as that user, and a changed example outlives removal.
+#    ExecStart runs as that user, and a changed example outlives removal;
+#  - scripts/package-sdk.sh makes a package of the installed stand-in SDK
+#    folder that passes lintian and takes the stand-in package's place, and
+#    the packages work again on it.
 # Run as root (apt-get). Usage: scripts/deploy-check.sh
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -35,6 +38,23 @@ trap cleanup EXIT
 
 echo "== install into $prefix"
 cmake --install build/release --prefix "$prefix" > /dev/null
+libdir=$(sed -n 's/^CMAKE_INSTALL_LIBDIR:PATH=//p' build/release/CMakeCache.txt)
+[ "$libdir" = "lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH)" ] ||
+  { echo "!! the libraries go to $libdir, not the multiarch folder" >&2; exit 1; }
+
+# gateway_opens BINARY LOG [options...]: the gateway opens both adapters on
+# the simulated front started last, within a run of four seconds.
+gateway_opens() {
+  local binary="$1" log="$2" base
+  shift 2
+  base=$(random_base_port)
+  "$binary" --trade-front "tcp://127.0.0.1:$SIMFRONT_TRADE_PORT" --market-front "tcp://127.0.0.1:$SIMFRONT_MARKET_PORT" \
+    --trade-proxy-port "$base" --market-proxy-port "$((base + 1))" --status 0 --duration 4 "$@" > "$log" 2>&1 ||
+    { cat "$log"; echo "!! $binary failed" >&2; return 1; }
+  grep -q "gateway: trade Open Success" "$log" && grep -q "gateway: market Open Success" "$log" ||
+    { cat "$log"; echo "!! $binary did not open both adapters" >&2; return 1; }
+  grep "Open Success" "$log"
+}
 
 echo "== every public header compiles on its own"
 for header in "$prefix"/include/TradeApi/*.h; do
@@ -44,15 +64,16 @@ for header in "$prefix"/include/TradeApi/*.h; do
 done
 
 echo "== SONAME and RUNPATH of the installed library"
-dynamic=$(readelf -d "$prefix/lib/libtesmora_ctp.so.1")
+dynamic=$(readelf -d "$prefix/$libdir/libtesmora_ctp.so.1")
 grep -q 'Library soname: \[libtesmora_ctp.so.1\]' <<< "$dynamic" || { echo "!! SONAME" >&2; exit 1; }
-grep -q 'Library runpath: \[\$ORIGIN\]' <<< "$dynamic" || { echo "!! RUNPATH" >&2; exit 1; }
+grep -q 'Library runpath: \[\$ORIGIN/tesmora/ctp\]' <<< "$dynamic" || { echo "!! RUNPATH" >&2; exit 1; }
+# The stand-in client libraries from the private folder, and from nowhere else.
+ldd "$prefix/$libdir/libtesmora_ctp.so.1" | grep -F "$prefix/$libdir/tesmora/ctp/thosttraderapi_se.so" ||
+  { echo "!! the library does not find the CTP client libraries in its private folder" >&2; exit 1; }
 
 start_simfront "$prefix/bin/tesmora-simfront" "$work/front.log" --tick-ms 100
 pids+=("$SIMFRONT_PID")
-trade_front=$SIMFRONT_TRADE_PORT; market_front=$SIMFRONT_MARKET_PORT
-base=$(random_base_port)
-trade_proxy=$base; market_proxy=$((base + 1))
+trade_front=$SIMFRONT_TRADE_PORT
 
 echo "== consumer through find_package(TesmoraCTP)"
 cmake -S tests/install -B "$work/consumer-cmake" -G Ninja -DCMAKE_PREFIX_PATH="$prefix" > /dev/null
@@ -61,7 +82,7 @@ mkdir -p "$work/flow-cmake"
 "$work/consumer-cmake/consumer" "tcp://127.0.0.1:$trade_front" "$work/flow-cmake/" | grep "consumer: Open"
 
 echo "== consumer through pkg-config"
-export PKG_CONFIG_PATH="$prefix/lib/pkgconfig"
+export PKG_CONFIG_PATH="$prefix/$libdir/pkgconfig"
 # shellcheck disable=SC2046
 g++ -std=c++17 -Wall -Wextra tests/install/consumer.cpp -o "$work/consumer-pc" $(pkg-config --cflags --libs tesmora-ctp) \
   -Wl,-rpath,"$(pkg-config --variable=libdir tesmora-ctp)"
@@ -69,11 +90,7 @@ mkdir -p "$work/flow-pc"
 "$work/consumer-pc" "tcp://127.0.0.1:$trade_front" "$work/flow-pc/" | grep "consumer: Open"
 
 echo "== installed gateway, without --library"
-"$prefix/bin/tesmora-gateway" --trade-front "tcp://127.0.0.1:$trade_front" --market-front "tcp://127.0.0.1:$market_front" \
-  --trade-proxy-port "$trade_proxy" --market-proxy-port "$market_proxy" --cache "$work/" --status 0 --duration 4 \
-  > "$work/gateway.log" 2>&1
-grep -q "gateway: trade Open Success" "$work/gateway.log" || { cat "$work/gateway.log"; exit 1; }
-grep "gateway: trade Open Success" "$work/gateway.log"
+gateway_opens "$prefix/bin/tesmora-gateway" "$work/gateway.log" --cache "$work/"
 
 echo "== the installed Python module runs the README's example"
 site="$prefix/$(/usr/bin/python3 python/sitedir.py "$prefix")"
@@ -84,7 +101,7 @@ sed -n '/^## From Python/,/^## /p' README.md | sed -n '/^```python$/,/^```$/p' |
 grep "^Account(" "$work/from-python.log" || { cat "$work/from-python.log"; exit 1; }
 
 echo "== the library against the installed stand-in SDK folder"
-sdk="$prefix/lib/tesmora/ctp-sdk"
+sdk="$prefix/$libdir/tesmora/ctp-sdk"
 TESMORA_CTP_SDK="$sdk" cmake --preset sdk > /dev/null
 cmake --build --preset sdk
 needed=$(readelf -d build/sdk/exports/libtesmora_ctp.so.1 | grep NEEDED)
@@ -100,9 +117,10 @@ ctest --preset sdk
 echo "== Debian packages"
 rm -rf build/release/packages
 (cd build/release && cpack -G DEB -B packages > /dev/null)
+ours=(libtesmora-ctp1 libtesmora-ctp-standin libtesmora-ctp-dev tesmora-tools python3-tesmora)
 packages=(build/release/packages/*.deb)
 printf '%s\n' "${packages[@]}"
-for package in libtesmora-ctp1 libtesmora-ctp-dev tesmora-tools python3-tesmora; do
+for package in "${ours[@]}"; do
   ls build/release/packages/"${package}"_*.deb build/release/packages/"${package}"-dbgsym_*.ddeb > /dev/null
 done
 echo "== lintian: no error in any package"
@@ -113,21 +131,40 @@ removed=0
 remove_packages() {
   [ "$removed" -eq 1 ] && return
   removed=1
-  # dpkg, not apt: the packages came from files, and one may be purged already.
-  dpkg --purge python3-tesmora tesmora-tools libtesmora-ctp-dev libtesmora-ctp1 > /dev/null 2>&1
+  # dpkg, not apt: the packages came from files, and some may be gone already.
+  dpkg --purge python3-tesmora tesmora-tools libtesmora-ctp-dev libtesmora-ctp1 libtesmora-ctp-standin \
+    libtesmora-ctp-broker > /dev/null 2>&1
 }
 trap 'remove_packages; cleanup' EXIT
-tesmora-gateway --version
-# Debian's interpreter finds the module without PYTHONPATH, and the module the library.
-(cd / && env -u PYTHONPATH /usr/bin/python3 -c 'import tesmora; print(tesmora.__file__, tesmora.Trade("/tmp/").get_version(-1))') |
-  grep -F /usr/lib/python3/dist-packages/
-for package in libtesmora-ctp1 libtesmora-ctp-dev tesmora-tools python3-tesmora; do
+for package in "${ours[@]}"; do
   if dpkg -L "$package" | grep -E '(_tests|bench_[a-z]+|fuzz_[a-z_]+)$'; then
     echo "!! $package holds a test or benchmark binary" >&2; exit 1
   fi
 done
-dpkg-query -W -f='${Package} ${Version} depends: ${Depends}\n' libtesmora-ctp1 libtesmora-ctp-dev tesmora-tools \
-  python3-tesmora
+dpkg-query -W -f='${Package} ${Version} depends: ${Depends}\n' "${ours[@]}"
+private=/usr/$libdir/tesmora/ctp
+
+# packages_work PROVIDER: the installed packages run, their CTP client
+# libraries taken from the private folder that PROVIDER's package owns.
+packages_work() {
+  local provider="$1"
+  echo "== the packages work on the CTP client libraries of $provider"
+  [ "$(dpkg -S "$private/thosttraderapi_se.so" | cut -d: -f1)" = "$provider" ] ||
+    { dpkg -S "$private/thosttraderapi_se.so"; echo "!! $provider does not own the client libraries" >&2; return 1; }
+  ldd "/usr/$libdir/libtesmora_ctp.so.1" | grep -F "$private/thosttraderapi_se.so"
+  # The program names the folder relative to its own, ../lib/<multiarch>/tesmora/ctp.
+  ldd /usr/bin/tesmora-sample-client | grep -F "/$libdir/tesmora/ctp/thostmduserapi_se.so"
+  tesmora-gateway --version
+  tesmora-sample-client --version
+  # Debian's interpreter finds the module without PYTHONPATH, and the module the library.
+  (cd / && env -u PYTHONPATH /usr/bin/python3 -c 'import tesmora; print(tesmora.__file__, tesmora.Trade("/tmp/").get_version(-1))') |
+    grep -F /usr/lib/python3/dist-packages/
+  mkdir -p "$work/flow-$provider"
+  gateway_opens /usr/bin/tesmora-gateway "$work/packaged-gateway-$provider.log" --cache "$work/flow-$provider/"
+}
+start_simfront /usr/bin/tesmora-simfront "$work/service-front.log"
+pids+=("$SIMFRONT_PID")
+packages_work libtesmora-ctp-standin
 
 echo "== the service: its user, unit and example configuration"
 getent passwd tesmora > /dev/null || { echo "!! no user tesmora" >&2; exit 1; }
@@ -137,8 +174,6 @@ unit=/usr/lib/systemd/system/tesmora-gateway@.service
 systemd-analyze verify "$unit"
 # The unit's ExecStart line as systemd would run it for an instance: as the
 # user tesmora, in its state directory, on the example pointed at the front.
-start_simfront /usr/bin/tesmora-simfront "$work/service-front.log"
-pids+=("$SIMFRONT_PID")
 instance=deploycheck
 base=$(random_base_port)
 sed -e "s|^trade-front = .*|trade-front = \"tcp://127.0.0.1:$SIMFRONT_TRADE_PORT\"|" \
@@ -157,6 +192,17 @@ grep -q "trade Open Success" "$work/service.log" && grep -q "market Open Success
   { cat "$work/service.log"; echo "!! the service did not open both adapters" >&2; exit 1; }
 [ -d "$state/Cache" ] || { echo "!! no flow files in $state" >&2; exit 1; }
 rm -rf "/etc/tesmora/$instance.toml" "$state"
+
+echo "== a broker's SDK, packaged by scripts/package-sdk.sh, in place of the stand-in"
+# The installed stand-in SDK folder stands for the broker's.
+sdk_package=$(DEBFULLNAME="Tesmora operations" DEBEMAIL=operations@tesmora.invalid \
+  scripts/package-sdk.sh --copyright "2026 Tesmora" --output "$work/sdk-package" "/usr/$libdir/tesmora/ctp-sdk")
+dpkg-deb -f "$sdk_package" Package Provides Conflicts Replaces
+lintian --fail-on error "$sdk_package"
+DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "$sdk_package" > /dev/null
+! dpkg-query -W -f='${Status}\n' libtesmora-ctp-standin 2>/dev/null | grep -q 'install ok installed' ||
+  { echo "!! the stand-in package is still installed beside the SDK package" >&2; exit 1; }
+packages_work libtesmora-ctp-broker
 
 echo "== a changed example outlives removal, not purging"
 echo "# changed by the operator" >> /etc/tesmora/example.toml
