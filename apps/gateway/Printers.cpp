@@ -5,7 +5,7 @@
 #include "TradeApi/ErrorCodes.h"
 #include "TradeApi/TradeEnums.h"
 
-#include <cstdio>
+#include <charconv>
 #include <cstdlib>
 
 using namespace Tesmora::TradeApi;
@@ -180,10 +180,13 @@ void TradePrinter::OnTradeOrderUpdate(const TradeOrder& trade) {
     if (Nats != nullptr) {
         Nats->PublishFill(trade);
     }
-    char line[256];
-    std::snprintf(line, sizeof line, "trade fill %s %s %lld@%.2f", trade.InstrumentID.c_str(),
-                  trade.TradeID.c_str(), static_cast<long long>(trade.Volume), trade.Price);
-    Console::Say(line);
+    // Room for any double in fixed notation: 309 digits, sign, point, two decimals.
+    char price[320];
+    const std::to_chars_result printed =
+        std::to_chars(price, price + sizeof price, trade.Price, std::chars_format::fixed, 2);
+    Console::Say("trade fill " + trade.InstrumentID + " " + trade.TradeID + " " +
+                 std::to_string(static_cast<long long>(trade.Volume)) + "@" +
+                 std::string(price, printed.ptr));
 }
 
 void MarketPrinter::OnNotify(const NotifyParams& params) {

@@ -36,9 +36,10 @@ namespace {
 constexpr int CannotGoOn = 1;
 constexpr int BadConfiguration = 2;
 
-// Reads the command line and the TOML file; -1 to go on, else the exit code.
-int ReadOptions(CLI::App& app, int argc, char** argv) {
-    const std::string configFile = ConfigFileArgument(argc, argv);
+// Reads the command line and the TOML file it names (configFile); -1 to go
+// on, else the exit code.
+int ReadOptions(CLI::App& app, int argc, char** argv, std::string& configFile) {
+    configFile = ConfigFileArgument(argc, argv);
     if (!configFile.empty()) {
         const std::string problem = CheckConfigFile(configFile, app);
         if (!problem.empty()) {
@@ -69,12 +70,13 @@ int main(int argc, char** argv) {
     app.set_version_flag("--version", "tesmora-gateway " TESMORA_VERSION);
     Options options;
     AddOptions(app, options);
-    const int read = ReadOptions(app, argc, argv);
+    std::string configFile;
+    const int read = ReadOptions(app, argc, argv, configFile);
     if (read >= 0) {
         return read;
     }
     // Files that hold or name the password should be the operator's and the service's alone.
-    for (const std::string& file : {ConfigFileArgument(argc, argv), options.PasswordFile}) {
+    for (const std::string& file : {configFile, options.PasswordFile}) {
         const std::string warning = file.empty() ? std::string() : ReadableByOthers(file);
         if (!warning.empty()) {
             Console::SayFailure(warning, Console::Level::Warning);
