@@ -158,14 +158,23 @@ void Metrics::OnOrder(const Order& order) {
     const std::string key =
         std::to_string(order.FrontID) + ":" + std::to_string(order.SessionID) + ":" + order.OrderRef;
     std::lock_guard<std::mutex> guard(OrdersMutex);
-    if (SeenOrders.insert(key).second) {
+    if (!order.TradingDay.empty() && order.TradingDay != OrdersDay) {
+        DayOrders.clear();
+        OrdersDay = order.TradingDay;
+    }
+    const auto [known, added] = DayOrders.try_emplace(key, false);
+    if (added) {
         Orders->Increment();
     }
-    if (order.OrderStatus == OrderStatus::Canceled && EndedOrders.insert(key).second) {
-        Cancels->Increment();
-    }
-    if (order.OrderStatus == OrderStatus::Rejected && EndedOrders.insert(key).second) {
-        RefusalsOf("front").Increment();
+    const bool ends =
+        order.OrderStatus == OrderStatus::Canceled || order.OrderStatus == OrderStatus::Rejected;
+    if (ends && !known->second) {
+        known->second = true;
+        if (order.OrderStatus == OrderStatus::Canceled) {
+            Cancels->Increment();
+        } else {
+            RefusalsOf("front").Increment();
+        }
     }
 }
 

@@ -11,8 +11,8 @@
 #include <map>
 #include <memory>
 #include <mutex>
-#include <set>
 #include <string>
+#include <unordered_map>
 
 namespace prometheus {
 class Counter;
@@ -104,8 +104,11 @@ private:
     std::atomic<int64_t> LastTick{0};
 
     std::mutex OrdersMutex;
-    std::set<std::string> SeenOrders;  // guarded by OrdersMutex
-    std::set<std::string> EndedOrders; // cancelled or rejected; guarded by OrdersMutex
+    // The trading day's orders by FrontID:SessionID:OrderRef, true once
+    // cancelled or rejected; emptied when a new trading day's order comes, as
+    // no return of an earlier day's follows. Guarded by OrdersMutex.
+    std::unordered_map<std::string, bool> DayOrders;
+    std::string OrdersDay; // guarded by OrdersMutex
     // Refusals by reason, created as reasons appear; guarded by OrdersMutex.
     std::map<std::string, prometheus::Counter*> Refusals;
     // The risk gate's refusals by rule, created as rules appear; main thread.

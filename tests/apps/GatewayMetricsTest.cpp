@@ -202,11 +202,17 @@ TEST(GatewayMetrics, EachMovesWithWhatItCounts) {
     order.FrontID = 1;
     order.SessionID = 2;
     order.OrderRef = "7";
+    order.TradingDay = "20210510";
     order.OrderStatus = OrderStatus::NoTradeQueueing;
     metrics.OnOrder(order);
     order.OrderStatus = OrderStatus::Canceled;
     metrics.OnOrder(order);
     metrics.OnOrder(order); // a repeated return counts once
+    // The next trading day's sessions number their orders afresh: the same
+    // FrontID, SessionID and OrderRef is another order.
+    order.TradingDay = "20210511";
+    order.OrderStatus = OrderStatus::Rejected;
+    metrics.OnOrder(order);
     metrics.OnFill();
     OpenParams trade, market;
     trade.Configs = {{"Stats.TradeClients", "3"},      {"Stats.RefusedLogins", "2"},
@@ -231,7 +237,8 @@ TEST(GatewayMetrics, EachMovesWithWhatItCounts) {
         {"tesmora_front_disconnections_total{side=\"market\",user=\"1001\"}", 0},
         {"tesmora_refusals_total{reason=\"ErrRiskOrderVolume\",user=\"1001\"}", 1},
         {"tesmora_ticks_received_total{user=\"1001\"}", 1},
-        {"tesmora_orders_total{user=\"1001\"}", 1},
+        {"tesmora_refusals_total{reason=\"front\",user=\"1001\"}", 1},
+        {"tesmora_orders_total{user=\"1001\"}", 2},
         {"tesmora_cancels_total{user=\"1001\"}", 1},
         {"tesmora_fills_total{user=\"1001\"}", 1},
         {"tesmora_proxy_clients{side=\"trade\",user=\"1001\"}", 3},
