@@ -163,7 +163,8 @@ void CTPTrade::ClearGatheredLocked(FTD::QueryKind kind) {
     }
 }
 
-void CTPTrade::OnRspError(CThostFtdcRspInfoField* rspInfo, int requestID, bool isLast) {
+// One error answers a whole request: whether it is the last of its answers tells nothing more.
+void CTPTrade::OnRspError(CThostFtdcRspInfoField* rspInfo, int requestID, bool /*isLast*/) {
     AtBoundary("OnRspError", [&] {
         if (!IsError(rspInfo)) {
             return;
@@ -189,7 +190,6 @@ void CTPTrade::OnRspError(CThostFtdcRspInfoField* rspInfo, int requestID, bool i
         }
         Notify(NotifyTypeOf(FTD::QueryKind(kind)), NotifyResult::Failed, {ResponseErrorOf(*rspInfo)});
         FailQuery(FTD::QueryKind(kind), *rspInfo);
-        (void)isLast;
     });
 }
 

@@ -31,6 +31,28 @@ double BookPrice(const Order& order) {
     return order.Price;
 }
 
+// Each rule's name, as in the Stats.RiskRefused.<name> entries, and the error
+// code of the orders it refuses.
+struct RuleTexts {
+    const char* Name;
+    const char* Code;
+};
+
+const RuleTexts* TextsOf(RiskRule rule) {
+    static const RuleTexts texts[] = {{"OrderRate", ErrorCode::ErrRiskOrderRate},
+                                      {"SessionOrderRate", ErrorCode::ErrRiskSessionOrderRate},
+                                      {"OrderVolume", ErrorCode::ErrRiskOrderVolume},
+                                      {"WorkingOrders", ErrorCode::ErrRiskWorkingOrders},
+                                      {"Cancels", ErrorCode::ErrRiskCancels},
+                                      {"SelfTrade", ErrorCode::ErrRiskSelfTrade},
+                                      {"PriceBand", ErrorCode::ErrRiskPriceBand},
+                                      {"Position", ErrorCode::ErrRiskPosition},
+                                      {"Halted", ErrorCode::ErrRiskHalted},
+                                      {"NotReady", ErrorCode::ErrRiskNotReady}};
+    static_assert(sizeof texts / sizeof texts[0] == RiskRuleCount, "a name and a code for every rule");
+    return int(rule) >= 0 && int(rule) < RiskRuleCount ? &texts[int(rule)] : nullptr;
+}
+
 } // namespace
 
 bool RiskRules::Any() const {
@@ -70,21 +92,13 @@ RiskRules RiskRules::From(const std::map<std::string, std::string>& configs) {
 }
 
 const char* RiskRuleName(RiskRule rule) {
-    static const char* const names[] = {"OrderRate", "SessionOrderRate", "OrderVolume", "WorkingOrders",
-                                        "Cancels",   "SelfTrade",        "PriceBand",   "Position",
-                                        "Halted",    "NotReady"};
-    static_assert(sizeof names / sizeof names[0] == RiskRuleCount, "a name for every rule");
-    return int(rule) >= 0 && int(rule) < RiskRuleCount ? names[int(rule)] : "";
+    const RuleTexts* texts = TextsOf(rule);
+    return texts != nullptr ? texts->Name : "";
 }
 
 const char* RiskErrorCode(RiskRule rule) {
-    static const char* const codes[] = {ErrorCode::ErrRiskOrderRate,   ErrorCode::ErrRiskSessionOrderRate,
-                                        ErrorCode::ErrRiskOrderVolume, ErrorCode::ErrRiskWorkingOrders,
-                                        ErrorCode::ErrRiskCancels,     ErrorCode::ErrRiskSelfTrade,
-                                        ErrorCode::ErrRiskPriceBand,   ErrorCode::ErrRiskPosition,
-                                        ErrorCode::ErrRiskHalted,      ErrorCode::ErrRiskNotReady};
-    static_assert(sizeof codes / sizeof codes[0] == RiskRuleCount, "a code for every rule");
-    return int(rule) >= 0 && int(rule) < RiskRuleCount ? codes[int(rule)] : ErrorCode::ErrUndefined;
+    const RuleTexts* texts = TextsOf(rule);
+    return texts != nullptr ? texts->Code : ErrorCode::ErrUndefined;
 }
 
 void RiskGate::Configure(const RiskRules& rules, bool haltFile) {
