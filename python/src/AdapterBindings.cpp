@@ -7,6 +7,8 @@
 #include "QueuedListeners.h"
 #include "TradeApi/TradeApiFactory.h"
 
+#include <unistd.h>
+
 #include <atomic>
 #include <memory>
 #include <stdexcept>
@@ -65,7 +67,7 @@ private:
 // thread changing the same record meanwhile cannot race with the adapter.
 template <typename Adapter, typename Queued> class AdapterObject {
 public:
-    explicit AdapterObject(std::unique_ptr<Adapter> adapter) {
+    explicit AdapterObject(std::unique_ptr<Adapter> adapter) : owner_(getpid()) {
         if (adapter == nullptr) {
             throw std::runtime_error("the adapter library could not create the adapter");
         }
@@ -82,18 +84,33 @@ public:
     // With the lock held, as Python destroys objects; released while the
     // adapter's threads end, so this may run inside a callback.
     ~AdapterObject() {
-        {
+        if (getpid() != owner_) {
+            // A forked child's copy: closing it would log the parent's session
+            // out over the socket they share, and its threads are not here.
+            Dispatcher::Instance().KeepForever(std::move(core_));
+        } else {
             py::gil_scoped_release unlocked;
             core_.reset();
         }
-        // Callbacks still queued for this adapter find no listener.
-        slot_->Listener = py::none();
+        // Callbacks still queued for this adapter find no listener. Null, not
+        // None: a callback dropped at exit may end the slot on a thread
+        // without the interpreter lock, and must not touch a reference count.
+        slot_->Listener = py::object();
     }
 
-    Adapter& Get() { return core_->Get(); }
+    // Every call but close goes through here; it may run without the
+    // interpreter lock, so it throws C++ exceptions only.
+    Adapter& Get() {
+        CheckOwner();
+        if (Dispatcher::Instance().Sealed()) {
+            throw std::runtime_error("ErrNotOpened: the interpreter is exiting");
+        }
+        return core_->Get();
+    }
 
     void Open(const OpenParams& params) {
         const OpenParams copy = params;
+        Get(); // refused in a forked child and at exit
         py::gil_scoped_release unlocked;
         core_->Open(copy);
     }
@@ -108,13 +125,15 @@ public:
         record = std::move(copy);
     }
 
+    // Closing is allowed while the interpreter exits, not in a forked child.
     void Close() {
+        CheckOwner();
         py::gil_scoped_release unlocked;
         core_->Close();
     }
 
     OpenParams GetOpenParams() {
-        OpenParams params = core_->Get().GetOpenParams();
+        OpenParams params = Get().GetOpenParams();
         if (!params.IsUTF8) {
             FrontTextsToUtf8(params);
         }
@@ -123,22 +142,68 @@ public:
 
     py::object GetListener() const { return slot_->Listener; }
     void SetListener(py::object listener) { slot_->Listener = std::move(listener); }
+    // The listener is the one Python object held from C++: the collector
+    // sees it through these, so a listener that holds its adapter is freed.
+    int VisitListener(visitproc visit, void* arg) {
+        Py_VISIT(slot_->Listener.ptr());
+        return 0;
+    }
+    void ClearListener() { slot_->Listener = py::none(); }
 
 private:
+    void CheckOwner() const {
+        if (getpid() != owner_) {
+            throw std::runtime_error("this adapter belongs to process " + std::to_string(owner_) +
+                                     ", which forked this one; a forked process makes adapters of its own");
+        }
+    }
+
     using Core = AdapterCore<Adapter, Queued>;
     std::shared_ptr<ListenerSlot> slot_;
     std::shared_ptr<Core> core_;
+    // The process that made the adapter: only it may use or close it.
+    const pid_t owner_;
 };
+
+// The C++ object of a Python adapter object; none before __init__ made it.
+// Runs inside the collector: it looks the object up and calls nothing.
+template <typename Object> Object* ObjectOf(PyObject* self) {
+    auto* instance = reinterpret_cast<py::detail::instance*>(self);
+    py::detail::value_and_holder held =
+        instance->get_value_and_holder(py::detail::get_type_info(typeid(Object)), false);
+    return held && held.holder_constructed() ? held.template value_ptr<Object>() : nullptr;
+}
 
 using TradeObject = AdapterObject<ITrade, QueuedTradeListener>;
 using MarketObject = AdapterObject<IMarket, QueuedMarketListener>;
+
+// Makes the listener an adapter object holds visible to the garbage
+// collector, so that a listener holding its adapter is collected with it.
+template <typename Object> void CollectableListener(PyHeapTypeObject* heapType) {
+    PyTypeObject* type = &heapType->ht_type;
+    type->tp_flags |= Py_TPFLAGS_HAVE_GC;
+    type->tp_traverse = [](PyObject* self, visitproc visit, void* arg) {
+        Py_VISIT(Py_TYPE(self)); // a heap type's instances keep it alive
+        Object* object = ObjectOf<Object>(self);
+        return object != nullptr ? object->VisitListener(visit, arg) : 0;
+    };
+    type->tp_clear = [](PyObject* self) {
+        Object* object = ObjectOf<Object>(self);
+        if (object != nullptr) {
+            object->ClearListener();
+        }
+        return 0;
+    };
+}
 
 // A class over one of the factories, with what both share: open, close, the
 // listener, the parameters, the versions and use in a with statement.
 template <typename Object, typename Adapter>
 py::class_<Object> DefineAdapterClass(py::module_& module, const char* name, const char* doc,
                                       Adapter* (*create)(const char*, int*)) {
-    py::class_<Object> adapter(module, name, py::dynamic_attr(), doc);
+    // No instance dictionary: an attribute the class lacks, such as a
+    // misspelt listener, is an AttributeError rather than a silent no-op.
+    py::class_<Object> adapter(module, name, py::custom_type_setup(&CollectableListener<Object>), doc);
     adapter.def(py::init([create](const std::string& path) {
                     return std::make_unique<Object>(std::unique_ptr<Adapter>(create(path.c_str(), nullptr)));
                 }),

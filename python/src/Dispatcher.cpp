@@ -1,5 +1,6 @@
 #include "Dispatcher.h"
 
+#include <new>
 #include <utility>
 
 namespace py = pybind11;
@@ -18,6 +19,9 @@ void Dispatcher::Post(std::unique_ptr<Callback> callback) {
     bool wake;
     {
         std::lock_guard<std::mutex> guard(mutex_);
+        if (sealed_.load(std::memory_order_relaxed)) {
+            return; // the callback, C++ data only, goes here, without the interpreter lock
+        }
         queue_.push_back(std::move(callback));
         wake = sleeping_;
     }
@@ -44,6 +48,7 @@ void Dispatcher::Start() {
     {
         std::lock_guard<std::mutex> guard(mutex_);
         stopping_ = false;
+        sealed_.store(false, std::memory_order_release);
     }
     // The new thread needs the interpreter lock, which this one holds until
     // the id is recorded.
@@ -68,17 +73,57 @@ void Dispatcher::Shutdown() {
         // threads joined without the lock.
         open.clear();
     }
-    if (!thread_.joinable() || OnCallbackThread()) {
-        return;
-    }
+    // What is queued now, the closes' notifications among it, is delivered;
+    // nothing after.
     {
         std::lock_guard<std::mutex> guard(mutex_);
+        sealed_.store(true, std::memory_order_release);
         stopping_ = true;
+    }
+    if (!thread_.joinable() || OnCallbackThread()) {
+        return;
     }
     wake_.notify_one();
     {
         py::gil_scoped_release unlocked;
         thread_.join();
+    }
+    threadId_ = std::thread::id();
+}
+
+void Dispatcher::BeforeFork() {
+    // No Post of an adapter thread may hold the mutex across the fork: the
+    // child would find it locked for ever.
+    mutex_.lock();
+}
+
+void Dispatcher::AfterForkInParent() {
+    mutex_.unlock();
+}
+
+void Dispatcher::AfterForkInChild() {
+    // This thread locked it before the fork, and is the child's only thread.
+    mutex_.unlock();
+    // The parent's callback thread may have been waiting on it: the copy
+    // counts a waiter that does not exist here, and a signal would wait for
+    // it for ever. Made anew, without the destructor, which would wait too.
+    ::new (static_cast<void*>(&wake_)) std::condition_variable();
+    std::vector<std::unique_ptr<Callback>> parents;
+    {
+        std::lock_guard<std::mutex> guard(mutex_);
+        parents.swap(queue_);
+        stopping_ = false;
+        sealed_.store(false, std::memory_order_release);
+        sleeping_ = false;
+    }
+    parents.clear();
+    adapters_.clear();
+    if (thread_.joinable()) {
+        // The parent's callback thread does not exist here: its handle is
+        // neither joined, detached nor destroyed, only kept, so that Start
+        // makes the child's own. glibc reuses that thread's stack, and a
+        // detach would mark the descriptor a new thread then has.
+        forsaken_.push_back(std::move(thread_));
     }
     threadId_ = std::thread::id();
 }

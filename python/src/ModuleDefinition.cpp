@@ -53,6 +53,11 @@ void DefineModule(py::module_& module) {
     // closed and the callback thread ends.
     module.attr("_shutdown") = py::cpp_function([] { Dispatcher::Instance().Shutdown(); });
     py::module_::import("atexit").attr("register")(module.attr("_shutdown"));
+    // A forked child keeps its parent's session alone and makes its own.
+    py::module_::import("os").attr("register_at_fork")(
+        py::arg("before") = py::cpp_function([] { Dispatcher::Instance().BeforeFork(); }),
+        py::arg("after_in_parent") = py::cpp_function([] { Dispatcher::Instance().AfterForkInParent(); }),
+        py::arg("after_in_child") = py::cpp_function([] { Dispatcher::Instance().AfterForkInChild(); }));
 }
 
 } // namespace Python

@@ -126,6 +126,15 @@ def flow(tmp_path):
     return str(tmp_path) + "/"
 
 
+class RecordedTrade(tesmora.Trade):
+    """A subclass has an instance dictionary, which the adapter classes do not:
+    the fixtures keep the recorder on it."""
+
+
+class RecordedMarket(tesmora.Market):
+    """See RecordedTrade."""
+
+
 def opened(adapter, port):
     """The adapter opened on the front's port, its Recorder as adapter.recorder."""
     adapter.recorder = Recorder()
@@ -137,13 +146,13 @@ def opened(adapter, port):
 
 @pytest.fixture
 def trade(front, flow):
-    adapter = opened(tesmora.Trade(flow), front.trade_port)
+    adapter = opened(RecordedTrade(flow), front.trade_port)
     yield adapter
     adapter.close()
 
 
 @pytest.fixture
 def market(front, flow):
-    adapter = opened(tesmora.Market(flow), front.market_port)
+    adapter = opened(RecordedMarket(flow), front.market_port)
     yield adapter
     adapter.close()

@@ -1,5 +1,7 @@
 """The adapters from Python against the simulated front."""
+import gc
 import threading
+import weakref
 
 import tesmora
 from conftest import Recorder, open_params
@@ -178,3 +180,16 @@ def test_exception_in_a_callback_is_printed_and_later_callbacks_run(market, monk
     assert len(printed) == 1
     assert isinstance(printed[0].exc_value, ValueError)
     assert "on_tick" in repr(printed[0].object)
+
+
+def test_a_listener_holding_its_adapter_is_collected_with_it(front, flow):
+    trade = tesmora.Trade(flow)
+    listener = Recorder()
+    listener.trade = trade  # the cycle a strategy object makes
+    trade.set_listener(listener)
+    trade.open(open_params(front.trade_port))
+    assert listener.wait_notified(N.Open)
+    adapter_gone, listener_gone = weakref.ref(trade), weakref.ref(listener)
+    del trade, listener
+    gc.collect()
+    assert adapter_gone() is None and listener_gone() is None

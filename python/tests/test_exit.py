@@ -1,4 +1,5 @@
-"""The interpreter exits with adapters still open, even while a callback runs."""
+"""The interpreter exits with adapters still open, even while a callback runs
+or a listener asks again for what failed."""
 import os
 import subprocess
 import sys
@@ -45,4 +46,45 @@ def test_interpreter_exits_with_adapters_open(front, flow, callback):
     done = subprocess.run([sys.executable, "-c", PROGRAM, str(front.trade_port), str(front.market_port), flow,
                            callback], capture_output=True, text=True, timeout=60, env=os.environ.copy())
     assert "leaving with both adapters open" in done.stdout, done.stdout + done.stderr
+    assert done.returncode == 0, done.stdout + done.stderr
+
+
+RETRYING = r"""
+import sys, threading
+import tesmora
+
+port, flow = int(sys.argv[1]), sys.argv[2]
+opened = threading.Event()
+
+class Retrying(tesmora.TradeListener):
+    # Asks for the account whenever something closes or fails, as a strategy
+    # that retries would: at exit each answer would feed the next.
+    def __init__(self, trade):
+        self.trade = trade
+
+    def on_notify(self, notify):
+        if notify.Type == tesmora.NotifyType.Open:
+            opened.set()
+        elif notify.Type == tesmora.NotifyType.Close or notify.Result == tesmora.NotifyResult.Failed:
+            try:
+                self.trade.query_account()
+            except RuntimeError as refused:
+                print("refused:", refused, flush=True)
+
+trade = tesmora.Trade(flow)
+trade.set_listener(Retrying(trade))
+trade.open(tesmora.OpenParams(HostAddress="tcp://127.0.0.1:%d" % port, BrokerID="9999", UserID="1001",
+                              Password="123456", Configs={"CacheFolder": "retrying"}))
+assert opened.wait(20)
+for _ in range(4):
+    trade.query_account()
+print("leaving with queries under way", flush=True)
+"""
+
+
+def test_exit_ends_while_a_listener_retries_what_failed(front, flow):
+    done = subprocess.run([sys.executable, "-c", RETRYING, str(front.trade_port), flow], capture_output=True,
+                          text=True, timeout=60, env=os.environ.copy())
+    assert "leaving with queries under way" in done.stdout, done.stdout + done.stderr
+    assert "refused: ErrNotOpened: the interpreter is exiting" in done.stdout, done.stdout + done.stderr
     assert done.returncode == 0, done.stdout + done.stderr

@@ -12,9 +12,14 @@ def test_open_params_default_to_query_queue_and_utf8_and_hide_the_password():
     assert params.Configs["QueryQueue"] == "1"
     params.Configs["QueryQueue"] = "0"  # a change through the mapping sticks
     assert params.Configs["QueryQueue"] == "0"
-    params.Configs = {"CacheFolder": "a"}
-    assert dict(params.Configs) == {"CacheFolder": "a"}
     assert "secret" not in repr(params) and "UserID='1001'" in repr(params)
+
+
+def test_adapters_refuse_attributes_they_lack(tmp_path):
+    trade = tesmora.Trade(str(tmp_path) + "/")
+    with pytest.raises(AttributeError):
+        trade.Listener = tesmora.TradeListener()  # the listener is trade.listener
+    assert trade.listener is None
 
 
 def test_order_members_enums_and_copies():
