@@ -624,7 +624,7 @@ void DefineOpenParams(py::module_& module) {
     RecordClass<R>(
         module, "OpenParams",
         "Everything open needs. In Python, IsUTF8 is True and Configs['QueryQueue'] is '1' unless set "
-        "otherwise.",
+        "otherwise; a Configs given or assigned is laid over these defaults.",
         &PythonOpenParams)
         .Field(MEMBER(UserID))
         .SecretField(MEMBER(Password))
@@ -636,8 +636,10 @@ void DefineOpenParams(py::module_& module) {
         .Property("Configs",
                   py::cpp_function([](R& params) -> ConfigMap& { return params.Configs; },
                                    py::return_value_policy::reference_internal),
+                  // What the caller gives is laid over the defaults, so that
+                  // naming one entry keeps the query queue.
                   [](R& params, const py::object& entries) {
-                      ConfigMap configs;
+                      ConfigMap configs = PythonOpenParams().Configs;
                       for (const auto& entry : py::dict(entries)) {
                           configs[entry.first.cast<std::string>()] = entry.second.cast<std::string>();
                       }

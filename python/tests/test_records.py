@@ -15,6 +15,18 @@ def test_open_params_default_to_query_queue_and_utf8_and_hide_the_password():
     assert "secret" not in repr(params) and "UserID='1001'" in repr(params)
 
 
+@pytest.mark.parametrize("given, expected", [
+    ({"CacheFolder": "a"}, {"QueryQueue": "1", "CacheFolder": "a"}),
+    ({"QueryQueue": "0"}, {"QueryQueue": "0"}),
+    ({}, {"QueryQueue": "1"}),
+])
+def test_configs_given_are_laid_over_the_defaults(given, expected):
+    assert dict(tesmora.OpenParams(Configs=given).Configs) == expected
+    assigned = tesmora.OpenParams()
+    assigned.Configs = given
+    assert dict(assigned.Configs) == expected
+
+
 def test_adapters_refuse_attributes_they_lack(tmp_path):
     trade = tesmora.Trade(str(tmp_path) + "/")
     with pytest.raises(AttributeError):
