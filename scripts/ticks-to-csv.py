@@ -6,7 +6,10 @@ JSON>' lines), into the CSV file that tesmora-simfront --replay reads.
     scripts/ticks-to-csv.py ticks.txt > ticks.csv      (or from standard input)
     tesmora-simfront --replay ticks.csv --tick-ms 10
 
-Lines of other subjects are skipped; unset values become empty cells.
+Lines of other subjects are skipped; unset values become empty cells. The
+subject ends where the JSON begins: tesmora-nats-tail shows the instrument ID
+in it as it is, spaces included. A gateway run with --nats-prefix names its
+prefix here too (--prefix).
 """
 import argparse
 import csv
@@ -34,14 +37,16 @@ def level(tick, name, index):
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("ticks", nargs="?", help="the recorded lines; default: standard input")
+    parser.add_argument("--prefix", default="tesmora", help="the gateway's --nats-prefix (default: tesmora)")
     arguments = parser.parse_args()
     source = open(arguments.ticks, encoding="utf-8") if arguments.ticks else sys.stdin
     out = csv.writer(sys.stdout, lineterminator="\n")
     out.writerow(SCALARS + ["%s%d" % (name, level + 1) for name in DEPTH for level in range(LEVELS)])
     for number, line in enumerate(source, 1):
-        subject, _, payload = line.strip().partition(" ")
-        if not subject.startswith("tesmora.tick."):
+        subject, _, payload = line.strip().partition(" {")
+        if not subject.startswith(arguments.prefix + ".tick."):
             continue
+        payload = "{" + payload
         try:
             tick = json.loads(payload)
         except ValueError as error:

@@ -1,6 +1,7 @@
 #include "NatsPublisher.h"
 
 #include "NatsJson.h"
+#include "SubjectTokens.h"
 
 #include <nats/nats.h>
 
@@ -16,8 +17,6 @@ namespace Gateway {
 
 namespace {
 
-constexpr const char* TickSubjects = "tesmora.tick.>";
-
 // With a connected handler set, a connect that finds no server returns at
 // once and goes on trying in the background.
 void OnConnected(natsConnection*, void*) {}
@@ -25,21 +24,15 @@ void OnConnected(natsConnection*, void*) {}
 } // namespace
 
 NatsPublisher::NatsPublisher(Settings settings)
-    : Config(std::move(settings)), OrderSubject("tesmora.order." + SubjectToken(Config.UserID)),
-      FillSubject("tesmora.fill." + SubjectToken(Config.UserID)) {}
+    : Config(std::move(settings)), OrderSubject(SubjectOf("order", Config.UserID)),
+      FillSubject(SubjectOf("fill", Config.UserID)) {}
 
 NatsPublisher::~NatsPublisher() {
     Stop();
 }
 
-std::string NatsPublisher::SubjectToken(const std::string& text) {
-    std::string token = text.empty() ? std::string("_") : text;
-    for (char& c : token) {
-        if (c == '.' || c == '*' || c == '>' || static_cast<unsigned char>(c) <= ' ') {
-            c = '_';
-        }
-    }
-    return token;
+std::string NatsPublisher::SubjectOf(const char* kind, const std::string& id) const {
+    return Config.Prefix + "." + kind + "." + Subjects::EncodeToken(id);
 }
 
 bool NatsPublisher::Start(std::string& error) {
@@ -191,7 +184,7 @@ void NatsPublisher::Send(const Record& record) {
     std::string subject;
     nlohmann::ordered_json payload;
     if (const auto* tick = std::get_if<TradeApi::Tick>(&record)) {
-        subject = "tesmora.tick." + SubjectToken(tick->InstrumentID);
+        subject = SubjectOf("tick", tick->InstrumentID);
         payload = ToJson(*tick);
     } else if (const auto* order = std::get_if<TradeApi::Order>(&record)) {
         subject = OrderSubject;
@@ -228,7 +221,8 @@ void NatsPublisher::EnsureStream() {
         jsStreamConfig config;
         jsStreamConfig_Init(&config);
         config.Name = Config.Stream.c_str();
-        const char* subjects[] = {TickSubjects};
+        const std::string ticks = Config.Prefix + ".tick.>";
+        const char* subjects[] = {ticks.c_str()};
         config.Subjects = subjects;
         config.SubjectsLen = 1;
         config.Storage = js_FileStorage;

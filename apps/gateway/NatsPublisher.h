@@ -23,7 +23,8 @@ namespace Tesmora {
 namespace Gateway {
 
 // Publishes ticks, order returns and fills on NATS, as JSON, on the subjects
-// tesmora.tick.<InstrumentID>, tesmora.order.<UserID> and tesmora.fill.<UserID>.
+// <prefix>.tick.<InstrumentID>, <prefix>.order.<UserID> and
+// <prefix>.fill.<UserID>, each ID one token (Subjects::EncodeToken).
 //
 // The Publish calls come from the adapters' callback threads and never wait
 // on NATS: they copy the record onto a bounded queue, or count it dropped
@@ -35,9 +36,10 @@ class NatsPublisher {
 public:
     struct Settings {
         std::string Url = "nats://127.0.0.1:4222";
-        std::string UserID;        // of the subjects of orders and fills
-        std::string Stream;        // a JetStream stream over the tick subjects; empty: none
-        size_t QueueLimit = 65536; // records waiting for the publishing thread
+        std::string Prefix = "tesmora"; // heads every subject: gateways apart on one server
+        std::string UserID;             // of the subjects of orders and fills
+        std::string Stream;             // a JetStream stream over the tick subjects; empty: none
+        size_t QueueLimit = 65536;      // records waiting for the publishing thread
         int ReconnectBufferBytes = 8 << 20;
     };
     struct Counts {
@@ -74,8 +76,8 @@ public:
     using Receiver = std::function<void(const std::string& payload)>;
     bool Subscribe(const std::string& subject, Receiver received, std::string& error);
 
-    // One subject token from a text: NATS separators and wildcards become '_'.
-    static std::string SubjectToken(const std::string& text);
+    // <prefix>.<kind>.<id>, the ID one token.
+    std::string SubjectOf(const char* kind, const std::string& id) const;
 
 private:
     using Record = std::variant<TradeApi::Tick, TradeApi::Order, TradeApi::TradeOrder>;
@@ -86,8 +88,8 @@ private:
     void EnsureStream();
 
     const Settings Config;
-    const std::string OrderSubject; // tesmora.order.<UserID>
-    const std::string FillSubject;  // tesmora.fill.<UserID>
+    const std::string OrderSubject; // <prefix>.order.<UserID>
+    const std::string FillSubject;  // <prefix>.fill.<UserID>
     // Set by Start, released by Stop; the NATS client is thread-safe.
     __natsOptions* Options = nullptr;
     __natsConnection* Connection = nullptr;

@@ -1,5 +1,7 @@
 #include "Options.h"
 
+#include "SubjectTokens.h"
+
 #include <CLI/Config.hpp>
 #include <CLI/Validators.hpp>
 
@@ -79,9 +81,21 @@ void AddOptions(CLI::App& app, Options& options) {
                    "records waiting to be published before they are dropped")
         ->check(CLI::Range(size_t(1), size_t(1) << 24))
         ->capture_default_str();
+    app.add_option("--nats-prefix", options.NatsPrefix,
+                   "the first tokens of every subject, so that gateways share a server apart")
+        ->check(CLI::Validator(
+            [](std::string& head) {
+                return Subjects::IsSubjectHead(head)
+                           ? std::string()
+                           : "'" + head +
+                                 "' cannot head subjects: dot-separated tokens of printable ASCII, without "
+                                 "'*', '>', '%' or spaces";
+            },
+            "SUBJECT-TOKENS"))
+        ->capture_default_str();
     app.add_flag(
            "--nats-control", options.NatsControl,
-           "a message \"halt\" on tesmora.control.<user> halts trading, as SIGUSR2 does; nothing resumes")
+           "a message \"halt\" on <prefix>.control.<user> halts trading, as SIGUSR2 does; nothing resumes")
         ->needs("--nats");
     app.add_option("--metrics", options.Metrics,
                    "serve Prometheus metrics at http://ADDRESS:PORT/metrics, e.g. 127.0.0.1:9464");

@@ -58,7 +58,8 @@ struct Options {
     std::string NatsStream;                // a JetStream stream recording the ticks; empty: none
     size_t NatsQueue = 65536;              // records waiting to be published, past which they drop
     int NatsBufferBytes = 8 * 1024 * 1024; // held by the NATS client while the server is away
-    bool NatsControl = false;              // "halt" on tesmora.control.<UserID> halts
+    std::string NatsPrefix = "tesmora";    // heads every subject
+    bool NatsControl = false;              // "halt" on <prefix>.control.<UserID> halts
     std::string Metrics;                   // serve /metrics on "address:port"; empty: no
     RiskOptions Risk;
     bool Resume = false; // remove the halt file and exit

@@ -134,6 +134,7 @@ int main(int argc, char** argv) {
     if (!options.NatsUrl.empty()) {
         NatsPublisher::Settings settings;
         settings.Url = options.NatsUrl;
+        settings.Prefix = options.NatsPrefix;
         settings.UserID = options.UserID;
         settings.Stream = options.NatsStream;
         settings.QueueLimit = options.NatsQueue;
@@ -145,7 +146,7 @@ int main(int argc, char** argv) {
             return CannotGoOn;
         }
         if (options.NatsControl) {
-            const std::string subject = "tesmora.control." + NatsPublisher::SubjectToken(options.UserID);
+            const std::string subject = nats->SubjectOf("control", options.UserID);
             const bool subscribed = nats->Subscribe(
                 subject,
                 [&options](const std::string& payload) {

@@ -4,6 +4,8 @@
 #include <CLI/CLI.hpp>
 #include <nats/nats.h>
 
+#include "SubjectTokens.h"
+
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -163,8 +165,9 @@ int main(int argc, char** argv) {
             result = Fail("receive", status);
             break;
         }
-        std::printf("%s %.*s\n", natsMsg_GetSubject(message), natsMsg_GetDataLength(message),
-                    natsMsg_GetData(message));
+        // The IDs in the subject as they are, not as their tokens.
+        std::printf("%s %.*s\n", Tesmora::Subjects::DecodeSubject(natsMsg_GetSubject(message)).c_str(),
+                    natsMsg_GetDataLength(message), natsMsg_GetData(message));
         std::fflush(stdout);
         atEnd = replaysOnly && EndOfRecording(message, lastSequence);
         natsMsg_Destroy(message);

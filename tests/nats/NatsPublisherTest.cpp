@@ -4,6 +4,7 @@
 // comes back costs counted drops, never the CTP side.
 #include "NatsPublisher.h"
 #include "NatsJson.h"
+#include "SubjectTokens.h"
 #include "TradeApi/CTP/CTPMarket.h"
 #include "TradeApi/CTP/CTPTrade.h"
 #include "e2e/EndToEndFixture.h"
@@ -22,6 +23,7 @@
 #include <iterator>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <thread>
 #include <utility>
@@ -134,14 +136,37 @@ std::vector<Tick> TicksOf(RecordingMarketListener& listener) {
 
 } // namespace
 
-TEST(NatsSubjects, TokensCarryNoSeparatorOrWildcard) {
-    const std::pair<const char*, const char*> cases[] = {{"rb2105", "rb2105"},
-                                                         {"IF2106.CFFEX", "IF2106_CFFEX"},
-                                                         {"a*b>c", "a_b_c"},
-                                                         {"a b\tc", "a_b_c"},
-                                                         {"", "_"}};
+// IDs that the former mapping sent to one subject ("a.b", "a*b", "a_b"; ""
+// and "_") each get a token of their own, and come back from it.
+TEST(NatsSubjects, EachIdHasItsOwnTokenAndComesBackFromIt) {
+    const std::pair<std::string, std::string> cases[] = {{"rb2105", "rb2105"},
+                                                         {"IF2106.CFFEX", "IF2106%2ECFFEX"},
+                                                         {"a.b", "a%2Eb"},
+                                                         {"a*b", "a%2Ab"},
+                                                         {"a_b", "a_b"},
+                                                         {"a>b", "a%3Eb"},
+                                                         {"", "%"},
+                                                         {"_", "_"},
+                                                         {"%", "%25"},
+                                                         {"%2E", "%252E"},
+                                                         {"a b\tc", "a%20b%09c"},
+                                                         {"\xC8\xAB", "%C8%AB"},
+                                                         {std::string("\0x", 2), "%00x"}};
+    std::set<std::string> tokens;
     for (const auto& c : cases) {
-        EXPECT_EQ(NatsPublisher::SubjectToken(c.first), c.second) << c.first;
+        SCOPED_TRACE(c.first);
+        const std::string token = Subjects::EncodeToken(c.first);
+        EXPECT_EQ(token, c.second);
+        EXPECT_EQ(Subjects::DecodeToken(token), c.first);
+        EXPECT_TRUE(tokens.insert(token).second) << "two IDs share " << token;
+    }
+    EXPECT_EQ(Subjects::DecodeSubject("acme.tick.IF2106%2ECFFEX"), "acme.tick.IF2106.CFFEX");
+    EXPECT_EQ(Subjects::DecodeToken("50%"), "50%") << "no token of ours: shown as it is";
+    for (const char* head : {"tesmora", "acme.site2"}) {
+        EXPECT_TRUE(Subjects::IsSubjectHead(head)) << head;
+    }
+    for (const char* head : {"", ".a", "a.", "a..b", "a*", "a>", "a b", "a%"}) {
+        EXPECT_FALSE(Subjects::IsSubjectHead(head)) << head;
     }
 }
 
@@ -197,6 +222,48 @@ TEST_F(NatsPublishing, TicksReachASubscriberAsTheListenerSawThem) {
         EXPECT_EQ(received[i].second["UpdateTime"], seen[i].UpdateTime);
     }
     market.Close();
+}
+
+// Two gateways of one account on one server, apart by their prefixes.
+TEST_F(NatsPublishing, EachPrefixHeadsItsOwnGatewaysSubjects) {
+    std::unique_ptr<NatsPublisher> publishers[2];
+    const char* prefixes[] = {"acme", "zeta.site2"};
+    for (int i = 0; i < 2; ++i) {
+        NatsPublisher::Settings settings;
+        settings.Url = Server.Url();
+        settings.Prefix = prefixes[i];
+        settings.UserID = "1001";
+        publishers[i] = std::make_unique<NatsPublisher>(settings);
+        std::string error;
+        ASSERT_TRUE(publishers[i]->Start(error)) << error;
+        ASSERT_TRUE(Eventually([&] { return publishers[i]->GetCounts().Connected; }));
+    }
+    Subscriber acme(Server.Url(), "acme.>");
+    Subscriber zeta(Server.Url(), "zeta.site2.>");
+    Tick tick;
+    tick.InstrumentID = "IF2106.CFFEX";
+    publishers[0]->Publish(tick);
+    tick.InstrumentID = "rb2105";
+    publishers[1]->Publish(tick);
+    Order order;
+    order.InstrumentID = "rb2105";
+    publishers[1]->PublishOrder(order);
+
+    const auto first = acme.Next();
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->first, "acme.tick.IF2106%2ECFFEX");
+    EXPECT_EQ(first->second["InstrumentID"], "IF2106.CFFEX");
+    const auto second = zeta.Next();
+    const auto third = zeta.Next();
+    ASSERT_TRUE(second && third);
+    EXPECT_EQ(second->first, "zeta.site2.tick.rb2105");
+    EXPECT_EQ(third->first, "zeta.site2.order.1001");
+    EXPECT_EQ(publishers[0]->SubjectOf("control", "1001"), "acme.control.1001");
+    // Nothing of the other gateway reached either: a fourth message would be one.
+    publishers[0]->PublishFill(TradeOrder());
+    const auto fill = acme.Next();
+    ASSERT_TRUE(fill);
+    EXPECT_EQ(fill->first, "acme.fill.1001") << "the tick of zeta came to acme first";
 }
 
 TEST_F(NatsPublishing, FillOnTheUsersSubjectMatchesTheTradeReturn) {
