@@ -2,6 +2,7 @@
 
 #include "NatsJson.h"
 #include "SubjectTokens.h"
+#include "Utils/GbkToUtf8.h"
 
 #include <nats/nats.h>
 
@@ -189,6 +190,15 @@ void NatsPublisher::Send(const Record& record) {
     } else if (const auto* order = std::get_if<TradeApi::Order>(&record)) {
         subject = OrderSubject;
         payload = ToJson(*order);
+        if (Config.Gbk) {
+            // The status text is the one front text of the three records. A
+            // text that is no GBK either is written as it is, its invalid
+            // bytes U+FFFD.
+            const std::string utf8 = Utils::GbkToUtf8(order->StatusMsg.c_str());
+            if (!utf8.empty()) {
+                payload["StatusMsg"] = utf8;
+            }
+        }
     } else {
         subject = FillSubject;
         payload = ToJson(std::get<TradeApi::TradeOrder>(record));

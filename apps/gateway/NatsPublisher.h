@@ -39,6 +39,7 @@ public:
         std::string Prefix = "tesmora"; // heads every subject: gateways apart on one server
         std::string UserID;             // of the subjects of orders and fills
         std::string Stream;             // a JetStream stream over the tick subjects; empty: none
+        bool Gbk = false;               // front texts in GBK: made UTF-8 before they are written
         size_t QueueLimit = 65536;      // records waiting for the publishing thread
         int ReconnectBufferBytes = 8 << 20;
     };

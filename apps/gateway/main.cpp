@@ -137,6 +137,7 @@ int main(int argc, char** argv) {
         settings.Prefix = options.NatsPrefix;
         settings.UserID = options.UserID;
         settings.Stream = options.NatsStream;
+        settings.Gbk = options.Gbk;
         settings.QueueLimit = options.NatsQueue;
         settings.ReconnectBufferBytes = options.NatsBufferBytes;
         nats = std::make_unique<NatsPublisher>(settings);

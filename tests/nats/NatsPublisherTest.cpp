@@ -266,6 +266,32 @@ TEST_F(NatsPublishing, EachPrefixHeadsItsOwnGatewaysSubjects) {
     EXPECT_EQ(fill->first, "acme.fill.1001") << "the tick of zeta came to acme first";
 }
 
+// A gateway that hands the front's texts through in GBK (--gbk) still
+// publishes them as UTF-8 text, not as GBK bytes read as UTF-8.
+TEST_F(NatsPublishing, GbkTextsArePublishedAsTheirUtf8) {
+    NatsPublisher::Settings settings;
+    settings.Url = Server.Url();
+    settings.UserID = "1001";
+    settings.Gbk = true;
+    NatsPublisher nats(settings);
+    std::string error;
+    ASSERT_TRUE(nats.Start(error)) << error;
+    ASSERT_TRUE(Eventually([&] { return nats.GetCounts().Connected; }));
+    Subscriber orders(Server.Url(), "tesmora.order.1001");
+    const std::pair<const char*, const char*> cases[] = {
+        {"\xC8\xAB\xB2\xBF\xB3\xC9\xBD\xBB", "\xE5\x85\xA8\xE9\x83\xA8\xE6\x88\x90\xE4\xBA\xA4"}, // 全部成交
+        {"\xC8", "\xEF\xBF\xBD"}, // no GBK: its byte U+FFFD, the message still goes
+        {"ok", "ok"}};
+    for (const auto& c : cases) {
+        Order order;
+        order.StatusMsg = c.first;
+        nats.PublishOrder(order);
+        const auto message = orders.Next();
+        ASSERT_TRUE(message) << c.second;
+        EXPECT_EQ(message->second["StatusMsg"], c.second);
+    }
+}
+
 TEST_F(NatsPublishing, FillOnTheUsersSubjectMatchesTheTradeReturn) {
     auto nats = StartPublisher();
     Subscriber fills(Server.Url(), "tesmora.fill.1001");
