@@ -100,8 +100,11 @@ std::string Expectation(const CLI::Option& option, const toml::node& value) {
         return fits ? std::string() : "true or false";
     }
     if (kind == "INT" || kind == "UINT") {
-        const bool fits = value.is_integer() || (text != nullptr && IsIntegerText(text->get()));
-        return fits ? std::string() : "a whole number" + bounds;
+        // A number with a unit ("7d", "1GiB") is a text, which CLI11 reads.
+        const bool units = type.find('[') != std::string::npos;
+        const bool fits = value.is_integer() || (text != nullptr && (units || IsIntegerText(text->get())));
+        return fits ? std::string()
+                    : (units ? "a whole number, or a text with its unit" : "a whole number") + bounds;
     }
     if (kind == "FLOAT") {
         return value.is_number() ? std::string() : "a number" + bounds;

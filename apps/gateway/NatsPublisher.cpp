@@ -150,6 +150,7 @@ NatsPublisher::Counts NatsPublisher::GetCounts() const {
     counts.StreamReady = StreamReady.load();
     std::lock_guard<std::mutex> guard(ProblemMutex);
     counts.StreamProblem = StreamProblem;
+    counts.StreamWarning = StreamWarning;
     return counts;
 }
 
@@ -213,13 +214,16 @@ void NatsPublisher::Send(const Record& record) {
     }
 }
 
-// Binds the stream when it exists, creates it over the tick subjects when it
-// does not; tried again while the server is away or refuses.
+// Binds the stream when it exists, creates it over the tick subjects, with
+// its limits, when it does not; tried again every few seconds while the
+// server is away or refuses, not on every batch.
 void NatsPublisher::EnsureStream() {
-    if (Config.Stream.empty() || StreamReady.load() ||
+    const auto now = std::chrono::steady_clock::now();
+    if (Config.Stream.empty() || StreamReady.load() || now < NextStreamTry ||
         natsConnection_Status(Connection) != NATS_CONN_STATUS_CONNECTED) {
         return;
     }
+    NextStreamTry = now + std::chrono::seconds(5);
     jsCtx* js = nullptr;
     if (natsConnection_JetStream(&js, Connection, nullptr) != NATS_OK) {
         return;
@@ -236,7 +240,18 @@ void NatsPublisher::EnsureStream() {
         config.Subjects = subjects;
         config.SubjectsLen = 1;
         config.Storage = js_FileStorage;
+        // Bounded: an unbounded recording grows until the server's store is full.
+        config.MaxAge = Config.StreamMaxAgeSeconds * 1000000000LL;
+        config.MaxBytes = Config.StreamMaxBytes;
         status = js_AddStream(&info, js, &config, nullptr, &code);
+    }
+    std::string warning;
+    if (status == NATS_OK && info != nullptr && info->Config != nullptr && info->Config->MaxAge <= 0 &&
+        info->Config->MaxBytes < 0 && info->Config->MaxMsgs < 0) {
+        warning = "stream " + Config.Stream +
+                  " has no limits, so it grows until the server's store is full; give it a maximum age or "
+                  "size (nats stream edit " +
+                  Config.Stream + " --max-age 7d)";
     }
     jsStreamInfo_Destroy(info);
     jsCtx_Destroy(js);
@@ -252,6 +267,7 @@ void NatsPublisher::EnsureStream() {
     }
     std::lock_guard<std::mutex> guard(ProblemMutex);
     StreamProblem = problem;
+    StreamWarning = warning;
     if (status == NATS_OK) {
         StreamReady.store(true);
     }

@@ -5,6 +5,7 @@
 #include "TradeApi/TradeOrder.h"
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -40,7 +41,11 @@ public:
         std::string UserID;             // of the subjects of orders and fills
         std::string Stream;             // a JetStream stream over the tick subjects; empty: none
         bool Gbk = false;               // front texts in GBK: made UTF-8 before they are written
-        size_t QueueLimit = 65536;      // records waiting for the publishing thread
+        // The limits of a stream the publisher creates; one that exists is
+        // taken as it is.
+        int64_t StreamMaxAgeSeconds = 7 * 24 * 3600;
+        int64_t StreamMaxBytes = int64_t(10) << 30;
+        size_t QueueLimit = 65536; // records waiting for the publishing thread
         int ReconnectBufferBytes = 8 << 20;
     };
     struct Counts {
@@ -49,6 +54,7 @@ public:
         bool Connected = false;
         bool StreamReady = false;  // the stream exists (always false without one)
         std::string StreamProblem; // why the stream cannot be set up, in words; empty: none seen
+        std::string StreamWarning; // what is amiss with the stream bound; empty: nothing
     };
 
     explicit NatsPublisher(Settings settings);
@@ -110,6 +116,9 @@ private:
     std::atomic<bool> StreamReady{false}; // set by the publishing thread
     mutable std::mutex ProblemMutex;
     std::string StreamProblem; // written by the publishing thread; guarded by ProblemMutex
+    std::string StreamWarning; // written by the publishing thread; guarded by ProblemMutex
+    // When EnsureStream may try again; the publishing thread's alone.
+    std::chrono::steady_clock::time_point NextStreamTry{};
 };
 
 } // namespace Gateway

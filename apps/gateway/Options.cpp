@@ -5,6 +5,8 @@
 #include <CLI/Config.hpp>
 #include <CLI/Validators.hpp>
 
+#include <map>
+
 namespace Tesmora {
 namespace Gateway {
 
@@ -80,6 +82,19 @@ void AddOptions(CLI::App& app, Options& options) {
     app.add_option("--nats-queue", options.NatsQueue,
                    "records waiting to be published before they are dropped")
         ->check(CLI::Range(size_t(1), size_t(1) << 24))
+        ->capture_default_str();
+    app.add_option("--nats-stream-max-age", options.NatsStreamMaxAgeSeconds,
+                   "ticks older than this leave a stream the gateway creates: seconds, or with s, m, h or d")
+        ->transform(CLI::AsNumberWithUnit(
+            std::map<std::string, int64_t>{{"s", 1}, {"m", 60}, {"h", 3600}, {"d", 86400}},
+            CLI::AsNumberWithUnit::CASE_SENSITIVE))
+        ->check(CLI::PositiveNumber)
+        ->capture_default_str();
+    app.add_option("--nats-stream-max-bytes", options.NatsStreamMaxBytes,
+                   "the oldest ticks leave a stream the gateway creates past this size: bytes, or with KiB, "
+                   "MiB, GiB")
+        ->transform(CLI::AsSizeValue(false))
+        ->check(CLI::PositiveNumber)
         ->capture_default_str();
     app.add_option("--nats-prefix", options.NatsPrefix,
                    "the first tokens of every subject, so that gateways share a server apart")

@@ -53,14 +53,16 @@ struct Options {
     std::vector<std::string> Subscriptions; // instruments the gateway subscribes itself
     bool Gbk = false;                       // hand front texts through unconverted
     int StatusSeconds = 5;
-    int DurationSeconds = 0;               // 0: until SIGINT or SIGTERM
-    std::string NatsUrl;                   // publish ticks, returns and fills there; empty: no NATS
-    std::string NatsStream;                // a JetStream stream recording the ticks; empty: none
-    size_t NatsQueue = 65536;              // records waiting to be published, past which they drop
-    int NatsBufferBytes = 8 * 1024 * 1024; // held by the NATS client while the server is away
-    std::string NatsPrefix = "tesmora";    // heads every subject
-    bool NatsControl = false;              // "halt" on <prefix>.control.<UserID> halts
-    std::string Metrics;                   // serve /metrics on "address:port"; empty: no
+    int DurationSeconds = 0;                         // 0: until SIGINT or SIGTERM
+    std::string NatsUrl;                             // publish ticks, returns and fills there; empty: no NATS
+    std::string NatsStream;                          // a JetStream stream recording the ticks; empty: none
+    size_t NatsQueue = 65536;                        // records waiting to be published, past which they drop
+    int NatsBufferBytes = 8 * 1024 * 1024;           // held by the NATS client while the server is away
+    std::string NatsPrefix = "tesmora";              // heads every subject
+    int64_t NatsStreamMaxAgeSeconds = 7 * 24 * 3600; // limits of a stream the gateway creates
+    int64_t NatsStreamMaxBytes = int64_t(10) << 30;
+    bool NatsControl = false; // "halt" on <prefix>.control.<UserID> halts
+    std::string Metrics;      // serve /metrics on "address:port"; empty: no
     RiskOptions Risk;
     bool Resume = false; // remove the halt file and exit
 };

@@ -138,6 +138,8 @@ int main(int argc, char** argv) {
         settings.UserID = options.UserID;
         settings.Stream = options.NatsStream;
         settings.Gbk = options.Gbk;
+        settings.StreamMaxAgeSeconds = options.NatsStreamMaxAgeSeconds;
+        settings.StreamMaxBytes = options.NatsStreamMaxBytes;
         settings.QueueLimit = options.NatsQueue;
         settings.ReconnectBufferBytes = options.NatsBufferBytes;
         nats = std::make_unique<NatsPublisher>(settings);
@@ -206,7 +208,8 @@ int main(int argc, char** argv) {
 
     auto lastStatus = started;
     double lastTicks = 0;
-    std::string streamProblem;
+    std::string streamProblem; // said once per change, as the warning below
+    std::string streamWarning;
     while (ending.ExitCode() < 0) {
         timespec second{1, 0};
         const int signal = sigtimedwait(&signals, nullptr, &second);
@@ -234,6 +237,10 @@ int main(int argc, char** argv) {
             Console::SayFailure(counts.StreamProblem);
         }
         streamProblem = counts.StreamProblem;
+        if (counts.StreamWarning != streamWarning && !counts.StreamWarning.empty()) {
+            Console::SayFailure(counts.StreamWarning, Console::Level::Warning);
+        }
+        streamWarning = counts.StreamWarning;
         if (options.StatusSeconds > 0 && now - lastStatus >= std::chrono::seconds(options.StatusSeconds)) {
             const double ticks = metrics.TicksReceived();
             const double seconds = std::chrono::duration<double>(now - lastStatus).count();

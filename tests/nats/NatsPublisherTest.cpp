@@ -389,6 +389,53 @@ TEST_F(NatsPublishing, JetStreamReplayReturnsTheRecordedTicksInOrder) {
 
 // Without JetStream nothing can record: the gateway's publisher and the tail
 // say so, and what to do. A stream that is not there is named.
+// A stream the gateway creates is bounded by age and size; one that exists
+// is taken as it is, and when it is unbounded the operator is told.
+TEST_F(NatsPublishing, TheRecordingIsBoundedAndAnUnboundedStreamIsNamed) {
+    natsConnection* connection = nullptr;
+    ASSERT_EQ(natsConnection_ConnectTo(&connection, Server.Url().c_str()), NATS_OK);
+    jsCtx* js = nullptr;
+    ASSERT_EQ(natsConnection_JetStream(&js, connection, nullptr), NATS_OK);
+    jsStreamConfig open;
+    jsStreamConfig_Init(&open);
+    open.Name = "UNBOUNDED";
+    const char* subjects[] = {"elsewhere.>"};
+    open.Subjects = subjects;
+    open.SubjectsLen = 1;
+    ASSERT_EQ(js_AddStream(nullptr, js, &open, nullptr, nullptr), NATS_OK);
+
+    struct Case {
+        const char* Stream;
+        int64_t MaxAgeNanoseconds;
+        int64_t MaxBytes;
+        bool Warned;
+    };
+    const Case cases[] = {{"BOUNDED", 3600 * 1000000000LL, 1 << 20, false}, {"UNBOUNDED", 0, -1, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Stream);
+        NatsPublisher::Settings settings;
+        settings.Url = Server.Url();
+        settings.UserID = "1001";
+        settings.Stream = c.Stream;
+        settings.StreamMaxAgeSeconds = 3600;
+        settings.StreamMaxBytes = 1 << 20;
+        NatsPublisher publisher(settings);
+        std::string error;
+        ASSERT_TRUE(publisher.Start(error)) << error;
+        ASSERT_TRUE(Eventually([&] { return publisher.GetCounts().StreamReady; }))
+            << publisher.GetCounts().StreamProblem;
+        jsStreamInfo* info = nullptr;
+        ASSERT_EQ(js_GetStreamInfo(&info, js, c.Stream, nullptr, nullptr), NATS_OK);
+        EXPECT_EQ(info->Config->MaxAge, c.MaxAgeNanoseconds);
+        EXPECT_EQ(info->Config->MaxBytes, c.MaxBytes);
+        jsStreamInfo_Destroy(info);
+        const std::string warning = publisher.GetCounts().StreamWarning;
+        EXPECT_EQ(warning.find("stream UNBOUNDED has no limits") != std::string::npos, c.Warned) << warning;
+    }
+    jsCtx_Destroy(js);
+    natsConnection_Destroy(connection);
+}
+
 TEST_F(NatsPublishing, StreamsThatCannotBeReplayedAreExplained) {
     NatsServer plain(false);
     NatsPublisher::Settings settings;
