@@ -41,8 +41,11 @@ public:
         }
     }
 
-    void Open(const OpenParams& params) {
-        listener_.ConvertFrontTexts(!params.IsUTF8);
+    // The front's texts always come through in GBK, and the module makes
+    // them str itself, keeping what it can read of a text. The caller's
+    // IsUTF8 cannot put the two out of step, not even in an Open refused.
+    void Open(OpenParams params) {
+        params.IsUTF8 = false;
         closedByProgram_.store(false);
         adapter_->Open(params);
     }
@@ -132,11 +135,11 @@ public:
         core_->Close();
     }
 
+    // As Python sees texts: converted, and IsUTF8 therefore true.
     OpenParams GetOpenParams() {
         OpenParams params = Get().GetOpenParams();
-        if (!params.IsUTF8) {
-            FrontTextsToUtf8(params);
-        }
+        FrontTextsToUtf8(params);
+        params.IsUTF8 = true;
         return params;
     }
 

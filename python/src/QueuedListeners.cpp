@@ -11,9 +11,7 @@ using namespace TradeApi;
 
 template <typename Record> void ListenerQueue::Queue(const char* method, const Record& record) {
     auto copy = std::make_unique<Record>(record);
-    if (convertFrontTexts_.load(std::memory_order_relaxed)) {
-        FrontTextsToUtf8(*copy);
-    }
+    FrontTextsToUtf8(*copy);
     Dispatcher::Instance().Post(std::make_unique<RecordCallback<Record>>(slot_, method, std::move(copy)));
 }
 

@@ -623,8 +623,9 @@ void DefineOpenParams(py::module_& module) {
     using R = OpenParams;
     RecordClass<R>(
         module, "OpenParams",
-        "Everything open needs. In Python, IsUTF8 is True and Configs['QueryQueue'] is '1' unless set "
-        "otherwise; a Configs given or assigned is laid over these defaults.",
+        "Everything open needs. In Python, Configs['QueryQueue'] is '1' unless set otherwise, and a "
+        "Configs given or assigned is laid over that default. Front texts always arrive as str: the "
+        "module converts them itself, whatever IsUTF8 says.",
         &PythonOpenParams)
         .Field(MEMBER(UserID))
         .SecretField(MEMBER(Password))

@@ -97,7 +97,7 @@ def test_query_queue_can_be_turned_off(front, flow):
     trade.close()
 
 
-def test_refused_order_message_is_the_same_str_whether_the_library_or_the_binding_converts(front, flow):
+def test_refused_order_message_is_one_str_whatever_is_utf8_even_after_a_refused_open(front, flow):
     messages = []
     for utf8 in (True, False):
         trade = tesmora.Trade(flow)
@@ -105,6 +105,10 @@ def test_refused_order_message_is_the_same_str_whether_the_library_or_the_bindin
         trade.set_listener(rec)
         trade.open(open_params(front.trade_port, IsUTF8=utf8))
         assert rec.wait_notified(N.Open)
+        trade.open(open_params(front.trade_port, IsUTF8=not utf8))  # refused: the adapter is open
+        assert rec.wait_notified(N.Open, tesmora.NotifyResult.Failed)
+        refused = rec.notified(N.Open, tesmora.NotifyResult.Failed)[0]
+        assert [e.Code for e in refused.Errors] == ["ErrAlreadyOpened"]
         order = tesmora.Order(InstrumentID="zz9999", ExchangeID="SHFE", Price=100.0, Volume=1)
         trade.order_action(order)
         assert rec.wait_for(lambda r: updates_of(r, order, tesmora.OrderStatus.Rejected))
