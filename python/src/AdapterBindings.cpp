@@ -143,6 +143,23 @@ public:
         return params;
     }
 
+    // <tesmora.Trade open front=tcp://... user=1001>; never raises.
+    std::string Describe(const std::string& kind) {
+        std::string text = "<tesmora." + kind;
+        if (getpid() != owner_) {
+            return text + " of process " + std::to_string(owner_) + ">";
+        }
+        const OpenParams params = core_->Get().GetOpenParams();
+        text += core_->Get().IsOpened() ? " open" : " closed";
+        if (!params.HostAddress.empty()) {
+            text += " front=" + params.HostAddress;
+        }
+        if (!params.UserID.empty()) {
+            text += " user=" + params.UserID;
+        }
+        return text + ">";
+    }
+
     py::object GetListener() const { return slot_->Listener; }
     void SetListener(py::object listener) { slot_->Listener = std::move(listener); }
     // The listener is the one Python object held from C++: the collector
@@ -227,6 +244,7 @@ py::class_<Object> DefineAdapterClass(py::module_& module, const char* name, con
         .def(
             "get_version", [](Object& self, int type) { return std::string(self.Get().GetVersion(type)); },
             py::arg("type") = 0, "-1: interface version, 1: CTP API version, other: adapter version.")
+        .def("__repr__", [name](Object& self) { return self.Describe(name); })
         .def("__enter__", [](py::object self) { return self; })
         .def(
             "__exit__",
@@ -277,6 +295,32 @@ void DefineAdapters(py::module_& module) {
                                          &Tesmora_CreateMarketInstance);
     DefineQuery(market, "subscribe", &IMarket::Subscribe);
     DefineQuery(market, "unsubscribe", &IMarket::Unsubscribe);
+    // By instrument ID, or a list of them, beside the record form.
+    for (const auto& call : {std::make_pair("subscribe", &IMarket::Subscribe),
+                             std::make_pair("unsubscribe", &IMarket::Unsubscribe)}) {
+        market.def(
+            call.first,
+            [call](MarketObject& self, const std::vector<std::string>& instruments) {
+                std::vector<QueryParams> each(instruments.size());
+                for (size_t i = 0; i < instruments.size(); ++i) {
+                    each[i].InstrumentID = instruments[i];
+                }
+                py::gil_scoped_release unlocked;
+                for (const QueryParams& params : each) {
+                    (self.Get().*call.second)(params);
+                }
+            },
+            py::arg("instruments"));
+        market.def(
+            call.first,
+            [call](MarketObject& self, const std::string& instrument) {
+                QueryParams params;
+                params.InstrumentID = instrument;
+                py::gil_scoped_release unlocked;
+                (self.Get().*call.second)(params);
+            },
+            py::arg("instrument"));
+    }
 }
 
 } // namespace Python

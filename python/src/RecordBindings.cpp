@@ -259,10 +259,11 @@ public:
     template <typename Value, size_t N> RecordClass& Field(const char* name, Value (Record::*member)[N]) {
         class_.def_property(
             name,
+            // A tuple: writing one level of a copy would be lost without a word.
             [member](const Record& record) {
-                py::list items;
-                for (const Value& value : record.*member) {
-                    items.append(Item(value));
+                py::tuple items(N);
+                for (size_t i = 0; i < N; ++i) {
+                    items[i] = Item((record.*member)[i]);
                 }
                 return items;
             },
@@ -280,8 +281,14 @@ public:
     RecordClass& EnumField(const char* name, int32_t Record::*member, const EnumClass& type) {
         class_.def_property(
             name, [member, type](const Record& record) { return type.Of(record.*member); },
-            [member](Record& record, const py::object& value) {
-                record.*member = py::int_(value).cast<int32_t>();
+            [member, name](Record& record, const py::object& value) {
+                // An int or a member; int() would also take "3" and 3.7.
+                if (!py::isinstance<py::int_>(value)) {
+                    throw py::type_error(std::string(name) +
+                                         " takes a member of its enumeration or an int, not " +
+                                         std::string(py::str(value.get_type().attr("__name__"))));
+                }
+                record.*member = value.cast<int32_t>();
             });
         return Show(name, [member, type](const Record& record) {
             return record.*member == UnsetInt32 ? std::string() : type.Shown(record.*member);

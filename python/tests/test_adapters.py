@@ -197,3 +197,14 @@ def test_a_listener_holding_its_adapter_is_collected_with_it(front, flow):
     del trade, listener
     gc.collect()
     assert adapter_gone() is None and listener_gone() is None
+
+
+def test_subscribe_by_id_or_list_and_a_repr_that_says_where(front, market):
+    market.subscribe("rb2105")
+    assert market.recorder.wait_for(lambda rec: rec.of("on_tick"))
+    market.subscribe(["cu2106", "IF2106"])
+    assert market.recorder.wait_for(
+        lambda rec: {p.InstrumentID for p in rec.of("on_subscribed")} >= {"rb2105", "cu2106", "IF2106"})
+    market.unsubscribe(["cu2106"])
+    assert market.recorder.wait_for(lambda rec: [p.InstrumentID for p in rec.of("on_unsubscribed")] == ["cu2106"])
+    assert repr(market) == "<tesmora.Market open front=tcp://127.0.0.1:%d user=1001>" % front.market_port

@@ -32,6 +32,7 @@ def test_adapters_refuse_attributes_they_lack(tmp_path):
     with pytest.raises(AttributeError):
         trade.Listener = tesmora.TradeListener()  # the listener is trade.listener
     assert trade.listener is None
+    assert repr(trade) == "<tesmora.Trade closed>"
 
 
 def test_order_members_enums_and_copies():
@@ -55,12 +56,23 @@ def test_depth_lists_and_nested_records():
     assert len(tick.BidPrice) == 20 and all(price != price for price in tick.BidPrice)  # NaN: unset
     tick.BidPrice = [float(level) for level in range(20)]
     assert tick.BidPrice[19] == 19.0
+    with pytest.raises(TypeError):
+        tick.BidPrice[0] = 1.0  # a copy: the write would be lost, so it raises
     with pytest.raises(ValueError):
         tick.AskVolume = [1, 2]
     instrument = tesmora.Instrument()
     instrument.SpeculationMargin.LongRatioByMoney = 0.1  # nested records change in place
     assert instrument.SpeculationMargin.LongRatioByMoney == 0.1
     assert instrument.OptionsType == -(2**31)  # unset: a number, not an enum member
+
+
+@pytest.mark.parametrize("value", ["1", 1.0, None])
+def test_enum_members_take_only_ints(value):
+    order = tesmora.Order()
+    with pytest.raises(TypeError):
+        order.Direction = value
+    order.Direction = 1
+    assert order.Direction is tesmora.DirectionType.Sell
 
 
 def test_enums_are_python_enums():
