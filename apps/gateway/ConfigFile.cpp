@@ -101,7 +101,8 @@ std::string Expectation(const CLI::Option& option, const toml::node& value) {
     }
     if (kind == "INT" || kind == "UINT") {
         // A number with a unit ("7d", "1GiB") is a text, which CLI11 reads.
-        const bool units = type.find('[') != std::string::npos;
+        const bool units =
+            type.find(" [UNIT]") != std::string::npos || type.find(":SIZE [") != std::string::npos;
         const bool fits = value.is_integer() || (text != nullptr && (units || IsIntegerText(text->get())));
         return fits ? std::string()
                     : (units ? "a whole number, or a text with its unit" : "a whole number") + bounds;
