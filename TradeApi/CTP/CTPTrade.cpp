@@ -24,8 +24,9 @@ std::chrono::milliseconds DeadlineOf(const std::string& text, std::chrono::milli
 } // namespace
 
 // The listener first (nothing is notified during teardown, whoever asks), then
-// the API, then the proxy (no downstream request comes after it), then the
-// pacer, whose thread may still be sending on this adapter.
+// the API, then the pacer's thread, which may still answer a query through
+// the proxy, then the proxy (no downstream request comes after it), then the
+// pacer itself, which the proxy's sessions may still hand demands to.
 CTPTrade::~CTPTrade() {
     Teardown();
 }
@@ -35,6 +36,15 @@ void CTPTrade::Teardown() {
     Listener.Close();
     Allowance.Interrupt();
     ReleaseApi();
+    QueryPacer* pacer = nullptr;
+    {
+        std::lock_guard<std::mutex> guard(PacerMutex);
+        pacer = PacerOwner.get();
+    }
+    // Joined without PacerMutex: the thread's last calls may take it.
+    if (pacer != nullptr) {
+        pacer->StopThread();
+    }
     ProxyServer.reset();
     PacerPointer.store(nullptr);
     PacerOwner.reset();

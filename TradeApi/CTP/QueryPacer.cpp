@@ -21,12 +21,18 @@ QueryPacer::QueryPacer(QueryAllowance& allowance, Sender send, std::function<boo
       Bounds(limits), Thread([this] { Run(); }) {}
 
 QueryPacer::~QueryPacer() {
+    StopThread();
+}
+
+void QueryPacer::StopThread() {
     {
         std::lock_guard<std::mutex> guard(Mutex);
         Stopping = true;
         Changed.notify_all();
     }
-    Thread.join();
+    if (Thread.joinable()) {
+        Thread.join();
+    }
 }
 
 bool QueryPacer::HasHost(const Demanded& demand) {

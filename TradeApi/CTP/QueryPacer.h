@@ -72,6 +72,10 @@ public:
                Limits limits = Limits());
     ~QueryPacer();
     QueryPacer(const QueryPacer&) = delete;
+    // Ends the pacer's thread and waits for it; what is queued stays unsent.
+    // For an owner that must outlive the thread's last call into it. Not on
+    // the pacer's thread; the destructor calls it.
+    void StopThread();
     QueryPacer& operator=(const QueryPacer&) = delete;
 
     enum class Verdict { Accepted, Closed, Full };
