@@ -17,18 +17,26 @@ struct ProgramRun {
     std::string Output; // standard output and error together
 };
 
+// The gateway loads the library with dlopen, so the library's thread-local
+// storage is dynamic; LeakSanitizer's exit check crashes now and then while
+// it scans those blocks ("Tracer caught signal 11"). It scans the heap from
+// the other roots still, and AddressSanitizer checks the run as before.
+// Nothing in a build without the sanitizers reads the variable. The library
+// goes by its path: under AddressSanitizer, dlopen is called from the
+// sanitizer's runtime, which the program's RUNPATH does not cover.
+inline std::string GatewayWithLibrary() {
+    return std::string("LSAN_OPTIONS=use_tls=0 ") + TESMORA_GATEWAY + " --library " + TESMORA_CTP_LIBRARY;
+}
+
 // The gateway's command line with the arguments, on free proxy ports, and
 // fronts that are not there unless `fronts` gives them.
 inline std::string GatewayCommand(const std::string& arguments, const std::string& cache,
                                   const std::string& fronts = std::string()) {
-    // The library by its path: under AddressSanitizer, dlopen is called from
-    // the sanitizer's runtime, which the program's RUNPATH does not cover.
     const std::string nowhere = " --trade-front tcp://127.0.0.1:" + std::to_string(FreePort()) +
                                 " --market-front tcp://127.0.0.1:" + std::to_string(FreePort());
-    return std::string(TESMORA_GATEWAY) + " --library " + TESMORA_CTP_LIBRARY +
-           (fronts.empty() ? nowhere : " " + fronts) + " --trade-proxy-port " + std::to_string(FreePort()) +
-           " --market-proxy-port " + std::to_string(FreePort()) + " --cache " + cache + "/ --status 0 " +
-           arguments;
+    return GatewayWithLibrary() + (fronts.empty() ? nowhere : " " + fronts) + " --trade-proxy-port " +
+           std::to_string(FreePort()) + " --market-proxy-port " + std::to_string(FreePort()) + " --cache " +
+           cache + "/ --status 0 " + arguments;
 }
 
 // Runs a shell command until it ends by itself.

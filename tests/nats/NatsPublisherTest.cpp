@@ -7,6 +7,7 @@
 #include "SubjectTokens.h"
 #include "TradeApi/CTP/CTPMarket.h"
 #include "TradeApi/CTP/CTPTrade.h"
+#include "apps/GatewayRun.h"
 #include "e2e/EndToEndFixture.h"
 #include "support/Eventually.h"
 #include "support/NatsServer.h"
@@ -518,14 +519,8 @@ TEST_F(NatsPublishing, ServerThatGoesAwayCostsCountedDropsAndPublishingResumes) 
 TEST_F(NatsPublishing, GatewayProgramPublishesTheFrontsTicks) {
     Subscriber subscriber(Server.Url(), "tesmora.tick.>");
     const std::string log = Folder.Path() + "/gateway.log";
-    // The library by its path: under AddressSanitizer, dlopen is called from
-    // the sanitizer's runtime, which the program's RUNPATH does not cover.
-    // LeakSanitizer's exit check crashes on the dynamic TLS block that this
-    // run's main thread holds of the loaded library ("Tracer caught signal
-    // 11"), so the program runs without it; AddressSanitizer still checks it.
     const std::string command =
-        "ASAN_OPTIONS=detect_leaks=0 " + std::string(TESMORA_GATEWAY) + " --library " + TESMORA_CTP_LIBRARY +
-        " --trade-front tcp://127.0.0.1:" + std::to_string(Front->TradePort()) +
+        GatewayWithLibrary() + " --trade-front tcp://127.0.0.1:" + std::to_string(Front->TradePort()) +
         " --market-front tcp://127.0.0.1:" + std::to_string(Front->MarketPort()) + " --trade-proxy-port " +
         std::to_string(FreePort()) + " --market-proxy-port " + std::to_string(FreePort()) + " --cache " +
         Folder.Path() + "/ --subscribe rb2105 --status 1 --duration 3 --nats " + Server.Url() + " > " + log +
@@ -549,13 +544,12 @@ TEST_F(NatsPublishing, GatewayProgramPublishesTheFrontsTicks) {
 TEST_F(NatsPublishing, AHaltOnTheControlSubjectHaltsTheGateway) {
     const std::string log = Folder.Path() + "/gateway.log";
     const std::string haltFile = Folder.Path() + "/halt";
-    const std::string command = std::string(TESMORA_GATEWAY) + " --library " + TESMORA_CTP_LIBRARY +
-                                " --trade-front tcp://127.0.0.1:" + std::to_string(Front->TradePort()) +
-                                " --market-front tcp://127.0.0.1:" + std::to_string(Front->MarketPort()) +
-                                " --trade-proxy-port " + std::to_string(FreePort()) +
-                                " --market-proxy-port " + std::to_string(FreePort()) + " --cache " +
-                                Folder.Path() + "/ --status 0 --duration 5 --nats " + Server.Url() +
-                                " --nats-control > " + log + " 2>&1";
+    const std::string command =
+        GatewayWithLibrary() + " --trade-front tcp://127.0.0.1:" + std::to_string(Front->TradePort()) +
+        " --market-front tcp://127.0.0.1:" + std::to_string(Front->MarketPort()) + " --trade-proxy-port " +
+        std::to_string(FreePort()) + " --market-proxy-port " + std::to_string(FreePort()) + " --cache " +
+        Folder.Path() + "/ --status 0 --duration 5 --nats " + Server.Url() + " --nats-control > " + log +
+        " 2>&1";
     std::thread gateway([command] { std::system(command.c_str()); });
     const auto transcript = [&] {
         std::ifstream file(log);
