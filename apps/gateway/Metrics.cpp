@@ -61,7 +61,13 @@ Metrics::Metrics(const std::string& userID)
         &GaugeOf("tesmora_risk_max_cancels_today", "the highest cancel count of any instrument today");
     HaltedGauge = &GaugeOf("tesmora_risk_halted", "1 while the account is halted");
     NatsConnected = &GaugeOf("tesmora_nats_connected", "1 while the NATS client is connected");
-    NatsPublished = &CounterOf("tesmora_nats_published_total", "records handed to the NATS client");
+    NatsPublished = &CounterOf("tesmora_nats_published_total", "records written to the NATS server");
+    NatsBuffered =
+        &GaugeOf("tesmora_nats_buffered", "records the NATS client holds while the server is away");
+    NatsErrors = &prometheus::BuildGauge()
+                      .Name("tesmora_nats_last_error_info")
+                      .Help("1, with the NATS client's last error as its label, while it has one")
+                      .Register(*Registry);
     NatsDropped =
         &CounterOf("tesmora_nats_dropped_total", "records dropped past the queue or the client's buffer");
     NatsStreamReady =
@@ -215,6 +221,18 @@ void Metrics::Refresh(const OpenParams& trade, const OpenParams& market, const N
     if (nats != nullptr) {
         NatsConnected->Set(nats->Connected ? 1 : 0);
         CatchUp(*NatsPublished, double(nats->Published));
+        NatsBuffered->Set(double(nats->Buffered));
+        if (nats->LastError != NatsLastError) {
+            if (NatsLastErrorGauge != nullptr) {
+                NatsErrors->Remove(NatsLastErrorGauge);
+                NatsLastErrorGauge = nullptr;
+            }
+            if (!nats->LastError.empty()) {
+                NatsLastErrorGauge = &NatsErrors->Add({{"user", UserID}, {"error", nats->LastError}});
+                NatsLastErrorGauge->Set(1);
+            }
+            NatsLastError = nats->LastError;
+        }
         CatchUp(*NatsDropped, double(nats->Dropped));
         NatsStreamReady->Set(nats->StreamReady ? 1 : 0);
     }
@@ -244,7 +262,8 @@ std::string Metrics::StatusLine(double ticksPerSecond, bool withNats, bool withS
         " max-cancels=" + count(MaxCancels->Value()) + (HaltedGauge->Value() > 0 ? " halted" : "");
     if (withNats) {
         line += std::string(" nats=") + (NatsConnected->Value() > 0 ? "up" : "down") +
-                " published=" + count(NatsPublished->Value()) + " dropped=" + count(NatsDropped->Value());
+                " published=" + count(NatsPublished->Value()) + " buffered=" + count(NatsBuffered->Value()) +
+                " dropped=" + count(NatsDropped->Value());
         if (withStream) {
             line += NatsStreamReady->Value() > 0 ? " stream=ready" : " stream=missing";
         }

@@ -97,6 +97,11 @@ private:
     prometheus::Gauge* HaltedGauge;
     prometheus::Gauge* NatsConnected;
     prometheus::Counter* NatsPublished;
+    prometheus::Gauge* NatsBuffered;
+    // The last error's family, and its one member while there is an error; main thread.
+    prometheus::Family<prometheus::Gauge>* NatsErrors;
+    prometheus::Gauge* NatsLastErrorGauge = nullptr;
+    std::string NatsLastError;
     prometheus::Counter* NatsDropped;
     prometheus::Gauge* NatsStreamReady;
 

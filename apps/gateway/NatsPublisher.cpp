@@ -10,23 +10,63 @@
 #include <sched.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <utility>
+#include <vector>
 
 namespace Tesmora {
 namespace Gateway {
 
+// What the client's threads report of the connection, with the counts they
+// move. The client calls back on threads of its own, and may still after the
+// publisher closed its connection, until the closed callback: that one ends
+// the link's use by them.
+struct NatsPublisher::Link {
+    std::atomic<uint64_t> Published{0};
+    std::atomic<uint64_t> Buffered{0};
+    std::atomic<uint64_t> Dropped{0};
+    std::atomic<uint64_t> ThrownAway{0};
+    std::mutex Mutex; // guards the three below
+    std::condition_variable ClosedChanged;
+    bool Closed = false;
+    std::string AsyncError; // the last error the client reported on its own
+
+    // Connected, or connected again: what the client held has gone out.
+    static void OnConnected(natsConnection*, void* closure) {
+        Link& link = *static_cast<Link*>(closure);
+        link.Published.fetch_add(link.Buffered.exchange(0));
+    }
+    static void OnClosed(natsConnection*, void* closure) {
+        Link& link = *static_cast<Link*>(closure);
+        std::lock_guard<std::mutex> guard(link.Mutex);
+        link.Closed = true;
+        link.ClosedChanged.notify_all();
+    }
+    static void OnError(natsConnection*, natsSubscription*, natsStatus status, void* closure) {
+        Link& link = *static_cast<Link*>(closure);
+        std::lock_guard<std::mutex> guard(link.Mutex);
+        link.AsyncError = natsStatus_GetText(status);
+    }
+    bool WaitClosed(std::chrono::seconds patience) {
+        std::unique_lock<std::mutex> lock(Mutex);
+        return ClosedChanged.wait_for(lock, patience, [this] { return Closed; });
+    }
+};
+
 namespace {
 
-// With a connected handler set, a connect that finds no server returns at
-// once and goes on trying in the background.
-void OnConnected(natsConnection*, void*) {}
+// A link whose connection never reported its close: the client may still
+// call it, so it is kept for the rest of the process.
+std::mutex StrandedMutex;
+std::vector<std::shared_ptr<void>> Stranded;
 
 } // namespace
 
 NatsPublisher::NatsPublisher(Settings settings)
     : Config(std::move(settings)), OrderSubject(SubjectOf("order", Config.UserID)),
-      FillSubject(SubjectOf("fill", Config.UserID)) {}
+      FillSubject(SubjectOf("fill", Config.UserID)), Queue(Config.QueueLimit),
+      Events(std::make_shared<Link>()) {}
 
 NatsPublisher::~NatsPublisher() {
     Stop();
@@ -37,6 +77,7 @@ std::string NatsPublisher::SubjectOf(const char* kind, const std::string& id) co
 }
 
 bool NatsPublisher::Start(std::string& error) {
+    Link* link = Events.get();
     // Each step runs only while the ones before it succeeded.
     const std::function<natsStatus()> steps[] = {
         [&] { return natsOptions_Create(&Options); },
@@ -44,10 +85,16 @@ bool NatsPublisher::Start(std::string& error) {
         [&] { return natsOptions_SetMaxReconnect(Options, -1); }, // for ever
         [&] { return natsOptions_SetReconnectWait(Options, 250); },
         [&] { return natsOptions_SetReconnectBufSize(Options, Config.ReconnectBufferBytes); },
-        [&] { return natsOptions_SetRetryOnFailedConnect(Options, true, OnConnected, nullptr); },
+        // With a connected handler set, a connect that finds no server
+        // returns at once and goes on trying in the background.
+        [&] { return natsOptions_SetRetryOnFailedConnect(Options, true, Link::OnConnected, link); },
+        [&] { return natsOptions_SetReconnectedCB(Options, Link::OnConnected, link); },
+        [&] { return natsOptions_SetClosedCB(Options, Link::OnClosed, link); },
+        [&] { return natsOptions_SetErrorHandler(Options, Link::OnError, link); },
         // Written by the publishing thread at once, not by the client's
         // flusher after a wake-up: a tick is on the wire sooner.
         [&] { return natsOptions_SetSendAsap(Options, true); },
+        [&] { return Apps::ApplyNatsSecurity(Options, Config.Security, error) ? NATS_OK : NATS_INVALID_ARG; },
         [&] {
             const natsStatus connect = natsConnection_Connect(&Connection, Options);
             return connect == NATS_NOT_YET_CONNECTED ? NATS_OK : connect;
@@ -60,7 +107,10 @@ bool NatsPublisher::Start(std::string& error) {
         }
     }
     if (status != NATS_OK) {
-        error = std::string(natsStatus_GetText(status)) + " (" + Config.Url + ")";
+        if (error.empty()) {
+            error = Apps::NatsFailure(status);
+        }
+        error += " (" + Apps::WithoutUserInfo(Config.Url) + ")";
         natsConnection_Destroy(Connection);
         Connection = nullptr;
         natsOptions_Destroy(Options);
@@ -72,11 +122,7 @@ bool NatsPublisher::Start(std::string& error) {
 }
 
 void NatsPublisher::Stop() {
-    {
-        std::lock_guard<std::mutex> guard(QueueMutex);
-        Stopping = true;
-    }
-    QueueChanged.notify_all();
+    Queue.Close();
     if (Publisher.joinable()) {
         Publisher.join();
     }
@@ -86,10 +132,20 @@ void NatsPublisher::Stop() {
         Subscription = nullptr;
     }
     if (Connection != nullptr) {
-        natsConnection_FlushTimeout(Connection, 1000);
+        const bool flushed = natsConnection_FlushTimeout(Connection, 1000) == NATS_OK;
         natsConnection_Close(Connection);
+        if (!Events->WaitClosed(std::chrono::seconds(10))) {
+            std::lock_guard<std::mutex> guard(StrandedMutex);
+            Stranded.push_back(Events);
+        }
         natsConnection_Destroy(Connection);
         Connection = nullptr;
+        // What the client still held went out with the flush, or is lost.
+        const uint64_t held = Events->Buffered.exchange(0);
+        (flushed ? Events->Published : Events->ThrownAway).fetch_add(held);
+        if (!flushed) {
+            Events->Dropped.fetch_add(held);
+        }
     }
     natsOptions_Destroy(Options);
     Options = nullptr;
@@ -113,19 +169,8 @@ bool NatsPublisher::Subscribe(const std::string& subject, Receiver received, std
 }
 
 template <class T> void NatsPublisher::Offer(const T& record) {
-    bool wasEmpty = false;
-    {
-        std::lock_guard<std::mutex> guard(QueueMutex);
-        if (Stopping || Queue.size() >= Config.QueueLimit) {
-            Dropped.fetch_add(1, std::memory_order_relaxed);
-            return;
-        }
-        wasEmpty = Queue.empty();
-        Queue.emplace_back(std::in_place_type<T>, record);
-    }
-    // The publishing thread waits only on an empty queue: one wake-up per burst.
-    if (wasEmpty) {
-        QueueChanged.notify_one();
+    if (!Queue.Emplace(std::in_place_type<T>, record)) {
+        Events->Dropped.fetch_add(1, std::memory_order_relaxed);
     }
 }
 
@@ -143,15 +188,39 @@ void NatsPublisher::PublishFill(const TradeApi::TradeOrder& trade) {
 
 NatsPublisher::Counts NatsPublisher::GetCounts() const {
     Counts counts;
-    counts.Published = Published.load(std::memory_order_relaxed);
-    counts.Dropped = Dropped.load(std::memory_order_relaxed);
+    counts.Published = Events->Published.load(std::memory_order_relaxed);
+    counts.Buffered = Events->Buffered.load(std::memory_order_relaxed);
+    counts.Dropped = Events->Dropped.load(std::memory_order_relaxed);
+    counts.ThrownAway = Events->ThrownAway.load(std::memory_order_relaxed);
     counts.Connected =
         Connection != nullptr && natsConnection_Status(Connection) == NATS_CONN_STATUS_CONNECTED;
+    counts.Known = counts.Connected || Probed.load();
+    counts.LastError = LastError(counts.Connected);
     counts.StreamReady = StreamReady.load();
     std::lock_guard<std::mutex> guard(ProblemMutex);
     counts.StreamProblem = StreamProblem;
     counts.StreamWarning = StreamWarning;
     return counts;
+}
+
+// While the server is away, why the client cannot reach it; else the last
+// error it reported on its own (a permission refused, say).
+std::string NatsPublisher::LastError(bool connected) const {
+    if (!connected) {
+        std::lock_guard<std::mutex> guard(ProblemMutex);
+        if (!ProbeFailure.empty()) {
+            return ProbeFailure;
+        }
+    }
+    if (Connection != nullptr && !connected) {
+        const char* text = nullptr;
+        const natsStatus status = natsConnection_GetLastError(Connection, &text);
+        if (status != NATS_OK) {
+            return text != nullptr && *text != '\0' ? text : natsStatus_GetText(status);
+        }
+    }
+    std::lock_guard<std::mutex> guard(Events->Mutex);
+    return Events->AsyncError;
 }
 
 void NatsPublisher::Run() {
@@ -162,23 +231,14 @@ void NatsPublisher::Run() {
     pthread_setschedparam(pthread_self(), SCHED_IDLE, &lowest);
     pthread_setname_np(pthread_self(), "nats-publish");
     std::deque<Record> batch;
-    for (;;) {
-        {
-            std::unique_lock<std::mutex> lock(QueueMutex);
-            // Woken by records; every so often without, to set up the stream
-            // once the server is there.
-            QueueChanged.wait_for(lock, std::chrono::milliseconds(200),
-                                  [this] { return Stopping || !Queue.empty(); });
-            if (Queue.empty() && Stopping) {
-                return;
-            }
-            batch.swap(Queue);
-        }
+    // Woken by records; every so often without, to set up the stream once the
+    // server is there.
+    while (Queue.Take(batch, std::chrono::milliseconds(200))) {
+        Probe();
         EnsureStream();
         for (const Record& record : batch) {
             Send(record);
         }
-        batch.clear();
     }
 }
 
@@ -207,11 +267,56 @@ void NatsPublisher::Send(const Record& record) {
     const std::string text = PayloadText(payload);
     const natsStatus status =
         natsConnection_Publish(Connection, subject.c_str(), text.data(), static_cast<int>(text.size()));
-    if (status == NATS_OK) {
-        Published.fetch_add(1, std::memory_order_relaxed);
+    if (status != NATS_OK) {
+        Events->Dropped.fetch_add(1, std::memory_order_relaxed);
+    } else if (natsConnection_Status(Connection) == NATS_CONN_STATUS_CONNECTED) {
+        Events->Published.fetch_add(1, std::memory_order_relaxed);
     } else {
-        Dropped.fetch_add(1, std::memory_order_relaxed);
+        Events->Buffered.fetch_add(1, std::memory_order_relaxed);
     }
+}
+
+// While the connection is down, why: the client's reconnecting says only that
+// no server is available, even when one answers and refuses the credentials.
+// A connection of its own, tried every few seconds without retries, gets the
+// server's reason.
+void NatsPublisher::Probe() {
+    const auto now = std::chrono::steady_clock::now();
+    const bool connected = natsConnection_Status(Connection) == NATS_CONN_STATUS_CONNECTED;
+    if (connected || now < NextProbe) {
+        if (connected) {
+            std::lock_guard<std::mutex> guard(ProblemMutex);
+            ProbeFailure.clear();
+        }
+        return;
+    }
+    NextProbe = now + std::chrono::seconds(5);
+    natsOptions* options = nullptr;
+    natsConnection* probe = nullptr;
+    std::string failure;
+    natsStatus status = natsOptions_Create(&options);
+    const std::function<natsStatus()> steps[] = {
+        [&] { return natsOptions_SetURL(options, Config.Url.c_str()); },
+        [&] { return natsOptions_SetAllowReconnect(options, false); },
+        [&] { return natsOptions_SetTimeout(options, 2000); },
+        [&] {
+            return Apps::ApplyNatsSecurity(options, Config.Security, failure) ? NATS_OK : NATS_INVALID_ARG;
+        },
+        [&] { return natsConnection_Connect(&probe, options); },
+    };
+    for (const auto& step : steps) {
+        if (status == NATS_OK) {
+            status = step();
+        }
+    }
+    if (status != NATS_OK && failure.empty()) {
+        failure = Apps::NatsFailure(status);
+    }
+    natsConnection_Destroy(probe);
+    natsOptions_Destroy(options);
+    std::lock_guard<std::mutex> guard(ProblemMutex);
+    ProbeFailure = failure;
+    Probed.store(true);
 }
 
 // Binds the stream when it exists, creates it over the tick subjects, with
@@ -258,7 +363,8 @@ void NatsPublisher::EnsureStream() {
     std::string problem;
     if (status == NATS_NO_RESPONDERS) {
         // Nothing answers the JetStream API: the server runs without it.
-        problem = "the NATS server at " + Config.Url + " has no JetStream, so stream " + Config.Stream +
+        problem = "the NATS server at " + Apps::WithoutUserInfo(Config.Url) +
+                  " has no JetStream, so stream " + Config.Stream +
                   " cannot record the ticks; start it with `nats-server -js` (or jetstream in its "
                   "configuration)";
     } else if (status != NATS_OK) {

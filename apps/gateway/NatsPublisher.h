@@ -1,16 +1,17 @@
 #pragma once
 
+#include "BatchQueue.h"
+#include "NatsSecurity.h"
 #include "TradeApi/Order.h"
 #include "TradeApi/Tick.h"
 #include "TradeApi/TradeOrder.h"
 
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -31,12 +32,14 @@ namespace Gateway {
 // on NATS: they copy the record onto a bounded queue, or count it dropped
 // when the queue is full. One thread of the publisher's own, in the
 // scheduler's idle class, encodes and hands the messages to the NATS client,
-// which reconnects by itself; what the client cannot take while the server is
-// away (past its reconnect buffer) is counted dropped too.
+// which reconnects by itself. What the client holds while the server is away
+// counts as buffered until it reaches the server, and as dropped when it
+// cannot take it (past its reconnect buffer) or throws it away at the end.
 class NatsPublisher {
 public:
     struct Settings {
-        std::string Url = "nats://127.0.0.1:4222";
+        std::string Url = "nats://127.0.0.1:4222"; // may hold user information: never printed
+        Apps::NatsSecurity Security;
         std::string Prefix = "tesmora"; // heads every subject: gateways apart on one server
         std::string UserID;             // of the subjects of orders and fills
         std::string Stream;             // a JetStream stream over the tick subjects; empty: none
@@ -49,9 +52,13 @@ public:
         int ReconnectBufferBytes = 8 << 20;
     };
     struct Counts {
-        uint64_t Published = 0; // handed to the NATS client
-        uint64_t Dropped = 0;   // past the queue or the client's buffer
+        uint64_t Published = 0;  // written to the server
+        uint64_t Buffered = 0;   // held by the client while the server is away
+        uint64_t Dropped = 0;    // past the queue or the client's buffer, or thrown away at the end
+        uint64_t ThrownAway = 0; // of Dropped: held by the client when the publisher stopped
         bool Connected = false;
+        bool Known = false;        // connected, or a second after the start tried why not
+        std::string LastError;     // the client's last error in words; empty: none
         bool StreamReady = false;  // the stream exists (always false without one)
         std::string StreamProblem; // why the stream cannot be set up, in words; empty: none seen
         std::string StreamWarning; // what is amiss with the stream bound; empty: nothing
@@ -88,11 +95,14 @@ public:
 
 private:
     using Record = std::variant<TradeApi::Tick, TradeApi::Order, TradeApi::TradeOrder>;
+    struct Link;
 
     template <class T> void Offer(const T& record);
     void Run();
     void Send(const Record& record);
     void EnsureStream();
+    void Probe();
+    std::string LastError(bool connected) const;
 
     const Settings Config;
     const std::string OrderSubject; // <prefix>.order.<UserID>
@@ -105,20 +115,23 @@ private:
     __natsSubscription* Subscription = nullptr;
     Receiver Received;
 
-    // Callback threads push, the publishing thread takes; guarded by QueueMutex.
-    std::mutex QueueMutex;
-    std::condition_variable QueueChanged;
-    std::deque<Record> Queue;
-    bool Stopping = false;
-
-    std::atomic<uint64_t> Published{0};
-    std::atomic<uint64_t> Dropped{0};
+    // Callback threads offer, the publishing thread takes.
+    BatchQueue<Record> Queue;
+    // The counts and what the client's threads report; theirs until the
+    // connection's closed callback.
+    std::shared_ptr<Link> Events;
     std::atomic<bool> StreamReady{false}; // set by the publishing thread
     mutable std::mutex ProblemMutex;
-    std::string StreamProblem; // written by the publishing thread; guarded by ProblemMutex
-    std::string StreamWarning; // written by the publishing thread; guarded by ProblemMutex
+    std::string StreamProblem;       // written by the publishing thread; guarded by ProblemMutex
+    std::string StreamWarning;       // written by the publishing thread; guarded by ProblemMutex
+    std::string ProbeFailure;        // written by the publishing thread; guarded by ProblemMutex
+    std::atomic<bool> Probed{false}; // set by the publishing thread
     // When EnsureStream may try again; the publishing thread's alone.
     std::chrono::steady_clock::time_point NextStreamTry{};
+    // When Probe may look again; the publishing thread's alone. A second's
+    // grace at the start, for the first connect.
+    std::chrono::steady_clock::time_point NextProbe =
+        std::chrono::steady_clock::now() + std::chrono::seconds(1);
 };
 
 } // namespace Gateway

@@ -96,6 +96,7 @@ void AddOptions(CLI::App& app, Options& options) {
         ->transform(CLI::AsSizeValue(false))
         ->check(CLI::PositiveNumber)
         ->capture_default_str();
+    Apps::AddNatsSecurityOptions(app, options.NatsSecurity, "--nats-");
     app.add_option("--nats-prefix", options.NatsPrefix,
                    "the first tokens of every subject, so that gateways share a server apart")
         ->check(CLI::Validator(

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "NatsSecurity.h"
+
 #include <CLI/App.hpp>
 
 #include <cstddef>
@@ -61,8 +63,9 @@ struct Options {
     std::string NatsPrefix = "tesmora";              // heads every subject
     int64_t NatsStreamMaxAgeSeconds = 7 * 24 * 3600; // limits of a stream the gateway creates
     int64_t NatsStreamMaxBytes = int64_t(10) << 30;
-    bool NatsControl = false; // "halt" on <prefix>.control.<UserID> halts
-    std::string Metrics;      // serve /metrics on "address:port"; empty: no
+    Apps::NatsSecurity NatsSecurity; // credentials and TLS for a secured server
+    bool NatsControl = false;        // "halt" on <prefix>.control.<UserID> halts
+    std::string Metrics;             // serve /metrics on "address:port"; empty: no
     RiskOptions Risk;
     bool Resume = false; // remove the halt file and exit
 };

@@ -12,10 +12,12 @@
 #include "FrontWatch.h"
 #include "Metrics.h"
 #include "NatsPublisher.h"
+#include "NatsWatch.h"
 #include "Options.h"
 #include "Printers.h"
 #include "ProxyExposure.h"
 #include "RiskSettings.h"
+#include "SecretFile.h"
 
 #include "TradeApi/TradeApiFactory.h"
 
@@ -75,8 +77,10 @@ int main(int argc, char** argv) {
     if (read >= 0) {
         return read;
     }
-    // Files that hold or name the password should be the operator's and the service's alone.
-    for (const std::string& file : {configFile, options.PasswordFile}) {
+    // Files that hold or name a secret should be the operator's and the service's alone.
+    const Tesmora::Apps::NatsSecurity& natsSecurity = options.NatsSecurity;
+    for (const std::string& file : {configFile, options.PasswordFile, natsSecurity.CredsFile,
+                                    natsSecurity.PasswordFile, natsSecurity.TokenFile, natsSecurity.TlsKey}) {
         const std::string warning = file.empty() ? std::string() : ReadableByOthers(file);
         if (!warning.empty()) {
             Console::SayFailure(warning, Console::Level::Warning);
@@ -84,7 +88,7 @@ int main(int argc, char** argv) {
     }
     std::string error;
     if (!options.PasswordFile.empty()) {
-        if (!ReadPasswordFile(options.PasswordFile, options.Password, error)) {
+        if (!Tesmora::Apps::ReadSecretFile(options.PasswordFile, "password", options.Password, error)) {
             Console::SayFailure(error);
             return BadConfiguration;
         }
@@ -134,6 +138,7 @@ int main(int argc, char** argv) {
     if (!options.NatsUrl.empty()) {
         NatsPublisher::Settings settings;
         settings.Url = options.NatsUrl;
+        settings.Security = options.NatsSecurity;
         settings.Prefix = options.NatsPrefix;
         settings.UserID = options.UserID;
         settings.Stream = options.NatsStream;
@@ -165,7 +170,7 @@ int main(int argc, char** argv) {
             }
             Console::Say("a \"halt\" on " + subject + " halts trading");
         }
-        Console::Say("publishing on NATS " + options.NatsUrl +
+        Console::Say("publishing on NATS " + Tesmora::Apps::WithoutUserInfo(options.NatsUrl) +
                      (options.NatsStream.empty() ? "" : ", recording ticks in stream " + options.NatsStream));
     }
     Metrics metrics(options.UserID);
@@ -208,8 +213,7 @@ int main(int argc, char** argv) {
 
     auto lastStatus = started;
     double lastTicks = 0;
-    std::string streamProblem; // said once per change, as the warning below
-    std::string streamWarning;
+    NatsWatch natsWatch(Tesmora::Apps::WithoutUserInfo(options.NatsUrl));
     while (ending.ExitCode() < 0) {
         timespec second{1, 0};
         const int signal = sigtimedwait(&signals, nullptr, &second);
@@ -233,14 +237,9 @@ int main(int argc, char** argv) {
         }
         const NatsPublisher::Counts counts = nats ? nats->GetCounts() : NatsPublisher::Counts();
         metrics.Refresh(trade->GetOpenParams(), market->GetOpenParams(), nats ? &counts : nullptr);
-        if (counts.StreamProblem != streamProblem && !counts.StreamProblem.empty()) {
-            Console::SayFailure(counts.StreamProblem);
+        if (nats) {
+            natsWatch.Look(counts);
         }
-        streamProblem = counts.StreamProblem;
-        if (counts.StreamWarning != streamWarning && !counts.StreamWarning.empty()) {
-            Console::SayFailure(counts.StreamWarning, Console::Level::Warning);
-        }
-        streamWarning = counts.StreamWarning;
         if (options.StatusSeconds > 0 && now - lastStatus >= std::chrono::seconds(options.StatusSeconds)) {
             const double ticks = metrics.TicksReceived();
             const double seconds = std::chrono::duration<double>(now - lastStatus).count();
@@ -260,9 +259,7 @@ int main(int argc, char** argv) {
     marketOwner.reset();
     if (nats) {
         nats->Stop();
-        const NatsPublisher::Counts counts = nats->GetCounts();
-        Console::Say("NATS published=" + std::to_string(counts.Published) +
-                     " dropped=" + std::to_string(counts.Dropped));
+        natsWatch.Finish(nats->GetCounts());
     }
     // The library stays loaded until the process ends: what it keeps for the
     // whole process (its field catalogue) stays valid, and reachable.

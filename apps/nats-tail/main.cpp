@@ -4,6 +4,7 @@
 #include <CLI/CLI.hpp>
 #include <nats/nats.h>
 
+#include "NatsSecurity.h"
 #include "SubjectTokens.h"
 
 #include <chrono>
@@ -15,12 +16,15 @@
 namespace {
 
 struct Settings {
-    std::string Url = "nats://127.0.0.1:4222";
+    std::string Url = "nats://127.0.0.1:4222"; // may hold user information: print Printable()
+    Tesmora::Apps::NatsSecurity Security;
     std::string Subject = "tesmora.>";
     std::string Stream;     // replay from this stream
     std::string Since;      // with Stream: "all" or UTC "YYYY-MM-DDTHH:MM:SS"
     long Count = 0;         // stop after this many messages; 0: never
     double IdleSeconds = 0; // stop after this long without a message; 0: never
+
+    std::string Printable() const { return Tesmora::Apps::WithoutUserInfo(Url); }
 };
 
 // Why a stream cannot be replayed, in words, with what to do; empty when it can.
@@ -34,13 +38,13 @@ std::string StreamProblem(jsCtx* js, const Settings& settings, uint64_t& lastSeq
         return std::string();
     }
     if (status == NATS_NO_RESPONDERS) {
-        return "the NATS server at " + settings.Url +
+        return "the NATS server at " + settings.Printable() +
                " has no JetStream (\"No responders\"), so it keeps no stream: start it with `nats-server "
                "-js`, and let the gateway record with --nats-stream " +
                settings.Stream;
     }
     if (status == NATS_NOT_FOUND) {
-        return "there is no stream " + settings.Stream + " on " + settings.Url +
+        return "there is no stream " + settings.Stream + " on " + settings.Printable() +
                ": the gateway creates it when started with --nats-stream " + settings.Stream;
     }
     return "stream " + settings.Stream + ": " + natsStatus_GetText(status);
@@ -72,9 +76,30 @@ int64_t ParseUtc(const std::string& text) {
     return seconds < 0 ? -1 : int64_t(seconds) * 1000000000LL;
 }
 
-int Fail(const char* what, natsStatus status) {
-    std::fprintf(stderr, "tesmora-nats-tail: %s: %s\n", what, natsStatus_GetText(status));
+int Fail(const std::string& what, natsStatus status) {
+    std::fprintf(stderr, "tesmora-nats-tail: %s: %s\n", what.c_str(),
+                 Tesmora::Apps::NatsFailure(status).c_str());
     return 1;
+}
+
+// Connects with the settings' credentials and TLS; 0, or the exit status.
+int Connect(const Settings& settings, natsConnection*& connection) {
+    natsOptions* options = nullptr;
+    natsStatus status = natsOptions_Create(&options);
+    if (status == NATS_OK) {
+        status = natsOptions_SetURL(options, settings.Url.c_str());
+    }
+    std::string error;
+    if (status == NATS_OK && !Tesmora::Apps::ApplyNatsSecurity(options, settings.Security, error)) {
+        std::fprintf(stderr, "tesmora-nats-tail: %s\n", error.c_str());
+        natsOptions_Destroy(options);
+        return 2;
+    }
+    if (status == NATS_OK) {
+        status = natsConnection_Connect(&connection, options);
+    }
+    natsOptions_Destroy(options);
+    return status == NATS_OK ? 0 : Fail(settings.Printable(), status);
 }
 
 } // namespace
@@ -87,6 +112,7 @@ int main(int argc, char** argv) {
     Settings settings;
     app.add_option("subject", settings.Subject, "subject pattern")->capture_default_str();
     app.add_option("--server", settings.Url, "NATS server")->capture_default_str();
+    Tesmora::Apps::AddNatsSecurityOptions(app, settings.Security, "--");
     app.add_option("--stream", settings.Stream, "replay this JetStream stream instead of listening live");
     app.add_option("--since", settings.Since,
                    "with --stream: 'all' (the default) or a UTC time YYYY-MM-DDTHH:MM:SS to start from")
@@ -108,10 +134,11 @@ int main(int argc, char** argv) {
     }
 
     natsConnection* connection = nullptr;
-    natsStatus status = natsConnection_ConnectTo(&connection, settings.Url.c_str());
-    if (status != NATS_OK) {
-        return Fail(settings.Url.c_str(), status);
+    const int connected = Connect(settings, connection);
+    if (connected != 0) {
+        return connected;
     }
+    natsStatus status = NATS_OK;
     natsSubscription* subscription = nullptr;
     jsCtx* js = nullptr;
     uint64_t lastSequence = 0; // of the stream when the tail started

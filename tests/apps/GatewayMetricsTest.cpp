@@ -224,6 +224,8 @@ TEST(GatewayMetrics, EachMovesWithWhatItCounts) {
     nats.Connected = true;
     nats.Published = 10;
     nats.Dropped = 1;
+    nats.Buffered = 2;
+    nats.LastError = "Authorization Violation";
     nats.StreamReady = true;
     metrics.Refresh(trade, market, &nats);
     const std::string text = metrics.Exposition();
@@ -251,6 +253,8 @@ TEST(GatewayMetrics, EachMovesWithWhatItCounts) {
         {"tesmora_nats_connected{user=\"1001\"}", 1},
         {"tesmora_nats_published_total{user=\"1001\"}", 10},
         {"tesmora_nats_dropped_total{user=\"1001\"}", 1},
+        {"tesmora_nats_buffered{user=\"1001\"}", 2},
+        {"tesmora_nats_last_error_info{error=\"Authorization Violation\",user=\"1001\"}", 1},
         {"tesmora_nats_stream_ready{user=\"1001\"}", 1},
     };
     for (const auto& sample : expected) {
@@ -260,7 +264,17 @@ TEST(GatewayMetrics, EachMovesWithWhatItCounts) {
     EXPECT_EQ(
         metrics.StatusLine(2.5, true, true),
         "status trade=down market=down ticks/s=2.5 clients trade=3 market=5 risk refused=4 max-cancels=9 "
-        "halted nats=up published=10 dropped=1 stream=ready");
+        "halted nats=up published=10 buffered=2 dropped=1 stream=ready");
+    // An error gone is no longer exported; another takes its place.
+    nats.LastError.clear();
+    metrics.Refresh(trade, market, &nats);
+    EXPECT_EQ(metrics.Exposition().find("error=\""), std::string::npos) << metrics.Exposition();
+    nats.LastError = "No server available for connection";
+    metrics.Refresh(trade, market, &nats);
+    EXPECT_EQ(
+        SampleOf(metrics.Exposition(),
+                 "tesmora_nats_last_error_info{error=\"No server available for connection\",user=\"1001\"}"),
+        1);
 
     // The dashboard for operators who run Grafana: a dashboard document whose
     // every query names only metrics the gateway exports.

@@ -11,6 +11,7 @@
 #include "e2e/EndToEndFixture.h"
 #include "support/Eventually.h"
 #include "support/NatsServer.h"
+#include "support/NatsSubscriber.h"
 #include "support/RecordingListeners.h"
 
 #include <nats/nats.h>
@@ -39,40 +40,6 @@ using N = NotifyType;
 using R = NotifyResult;
 
 namespace {
-
-// A plain NATS subscriber of the test's own.
-class Subscriber {
-public:
-    Subscriber(const std::string& url, const std::string& subject) {
-        EXPECT_EQ(natsConnection_ConnectTo(&Connection, url.c_str()), NATS_OK);
-        EXPECT_EQ(natsConnection_SubscribeSync(&Subscription, Connection, subject.c_str()), NATS_OK);
-        // The server knows the interest before anything is published.
-        EXPECT_EQ(natsConnection_FlushTimeout(Connection, 5000), NATS_OK);
-    }
-    ~Subscriber() {
-        natsSubscription_Destroy(Subscription);
-        natsConnection_Destroy(Connection);
-    }
-    Subscriber(const Subscriber&) = delete;
-    Subscriber& operator=(const Subscriber&) = delete;
-
-    // The next message's subject and payload, or nothing within 20 s.
-    std::optional<std::pair<std::string, Json>> Next() {
-        natsMsg* message = nullptr;
-        if (natsSubscription_NextMsg(&message, Subscription, 20000) != NATS_OK) {
-            return std::nullopt;
-        }
-        std::pair<std::string, Json> result{
-            natsMsg_GetSubject(message),
-            Json::parse(std::string(natsMsg_GetData(message), size_t(natsMsg_GetDataLength(message))))};
-        natsMsg_Destroy(message);
-        return result;
-    }
-
-private:
-    natsConnection* Connection = nullptr;
-    natsSubscription* Subscription = nullptr;
-};
 
 class PublishingMarketListener : public RecordingMarketListener {
 public:

@@ -18,6 +18,8 @@
 #include <cstdint>
 #include <stdexcept>
 #include <string>
+#include <utility>
+#include <vector>
 
 extern char** environ;
 
@@ -26,8 +28,12 @@ namespace Testing {
 
 class NatsServer {
 public:
-    // Without JetStream the server keeps no streams, as a plain `nats-server`.
-    explicit NatsServer(bool jetStream = true) : Port(FreePort()), JetStream(jetStream) { Start(); }
+    // Without JetStream the server keeps no streams, as a plain `nats-server`;
+    // `extra` are further arguments, for credentials or TLS.
+    explicit NatsServer(bool jetStream = true, std::vector<std::string> extra = {})
+        : Port(FreePort()), JetStream(jetStream), Extra(std::move(extra)) {
+        Start();
+    }
     ~NatsServer() { Stop(SIGTERM); }
     NatsServer(const NatsServer&) = delete;
     NatsServer& operator=(const NatsServer&) = delete;
@@ -39,13 +45,17 @@ public:
         const std::string port = std::to_string(Port);
         const std::string store = Store.Path() + "/js";
         const std::string log = Store.Path() + "/server.log";
-        const char* argv[] = {TESMORA_NATS_SERVER, "-a",  "127.0.0.1", "-p",          port.c_str(), "-l",
-                              log.c_str(),         "-js", "-sd",       store.c_str(), nullptr};
-        if (!JetStream) {
-            argv[7] = nullptr;
+        std::vector<std::string> arguments = {TESMORA_NATS_SERVER, "-a", "127.0.0.1", "-p", port, "-l", log};
+        if (JetStream) {
+            arguments.insert(arguments.end(), {"-js", "-sd", store});
         }
-        if (posix_spawn(&Pid, TESMORA_NATS_SERVER, nullptr, nullptr, const_cast<char**>(argv), environ) !=
-            0) {
+        arguments.insert(arguments.end(), Extra.begin(), Extra.end());
+        std::vector<char*> argv;
+        for (std::string& argument : arguments) {
+            argv.push_back(&argument[0]);
+        }
+        argv.push_back(nullptr);
+        if (posix_spawn(&Pid, TESMORA_NATS_SERVER, nullptr, nullptr, argv.data(), environ) != 0) {
             throw std::runtime_error("cannot start " TESMORA_NATS_SERVER);
         }
         if (!Eventually([&] { return Accepts(); })) {
@@ -78,6 +88,7 @@ private:
     TempFolder Store;
     const uint16_t Port;
     const bool JetStream;
+    const std::vector<std::string> Extra; // its own arguments: credentials, TLS
     pid_t Pid = -1;
 };
 
