@@ -31,6 +31,8 @@ class Strategy(tesmora.TradeListener, tesmora.MarketListener):
 
     # Market data and the rule.
     def on_tick(self, tick):
+        if tick.LastPrice is None or tick.AskPrice[0] is None or tick.BidPrice[0] is None:
+            return  # no trade yet, or a side of the book empty
         self.prices.append(tick.LastPrice)
         if self.pending or len(self.prices) < self.prices.maxlen:
             return

@@ -56,6 +56,8 @@ public:
     }
 
     Adapter& Get() { return *adapter_; }
+    // What the listener compares with the request being made.
+    const void* ListenerKey() const { return static_cast<const ListenerQueue*>(&listener_); }
 
 private:
     Queued listener_;
@@ -87,6 +89,7 @@ public:
     // With the lock held, as Python destroys objects; released while the
     // adapter's threads end, so this may run inside a callback.
     ~AdapterObject() {
+        slot_->Pending.Clear();
         if (getpid() != owner_) {
             // A forked child's copy: closing it would log the parent's session
             // out over the socket they share, and its threads are not here.
@@ -111,21 +114,33 @@ public:
         return core_->Get();
     }
 
-    void Open(const OpenParams& params) {
-        const OpenParams copy = params;
+    py::object Open(const OpenParams& params) {
         Get(); // refused in a forked child and at exit
-        py::gil_scoped_release unlocked;
-        core_->Open(copy);
+        return Request(NotifyType::Open, [&] { core_->Open(params); });
     }
 
-    // An insertion writes the references it assigns back into the order.
-    template <typename Record, typename Call> void Unlocked(Record& record, Call call) {
-        Record copy = record;
-        {
-            py::gil_scoped_release unlocked;
-            call(Get(), copy);
+    // Makes a request of the notification type and gives its future. The
+    // interpreter lock stays held through the adapter call, which returns at
+    // once and whose callbacks never take it: no answer is matched before
+    // the call has said whether it failed at once. `after` gives an order
+    // action's key once the call wrote the order's references.
+    template <typename Call, typename After = std::string (*)()>
+    py::object Request(
+        int type, Call call, After after = [] { return std::string(); }) {
+        uint64_t id = 0;
+        py::object future = slot_->Pending.Expect(type, id);
+        CallInProgress making{core_->ListenerKey(), type, id};
+        CurrentCall = &making;
+        try {
+            call();
+        } catch (...) {
+            CurrentCall = nullptr;
+            slot_->Pending.Forget(type, id);
+            throw;
         }
-        record = std::move(copy);
+        CurrentCall = nullptr;
+        slot_->Pending.Made(type, id, making.Failed, making.Failed ? std::string() : after());
+        return future;
     }
 
     // Closing is allowed while the interpreter exits, not in a forked child.
@@ -147,7 +162,7 @@ public:
     std::string Describe(const std::string& kind) {
         std::string text = "<tesmora." + kind;
         if (getpid() != owner_) {
-            return text + " of process " + std::to_string(owner_) + ">";
+            return text + " of " + Owner() + ">";
         }
         const OpenParams params = core_->Get().GetOpenParams();
         text += core_->Get().IsOpened() ? " open" : " closed";
@@ -166,14 +181,19 @@ public:
     // sees it through these, so a listener that holds its adapter is freed.
     int VisitListener(visitproc visit, void* arg) {
         Py_VISIT(slot_->Listener.ptr());
-        return 0;
+        return slot_->Pending.Visit(visit, arg);
     }
-    void ClearListener() { slot_->Listener = py::none(); }
+    void ClearListener() {
+        slot_->Listener = py::none();
+        slot_->Pending.Clear();
+    }
 
 private:
+    std::string Owner() const { return "process " + std::to_string(owner_); }
+
     void CheckOwner() const {
         if (getpid() != owner_) {
-            throw std::runtime_error("this adapter belongs to process " + std::to_string(owner_) +
+            throw std::runtime_error("this adapter belongs to " + Owner() +
                                      ", which forked this one; a forked process makes adapters of its own");
         }
     }
@@ -232,7 +252,8 @@ py::class_<Object> DefineAdapterClass(py::module_& module, const char* name, con
     const auto unlocked = py::call_guard<py::gil_scoped_release>();
     adapter
         .def("open", &Object::Open, py::arg("params"),
-             "Connects, authenticates and logs in; the outcome arrives as on_notify(Open).")
+             "Connects, authenticates and logs in; the outcome arrives as on_notify(Open). Returns a "
+             "concurrent.futures.Future of that notification, or of RequestFailed when it is a failure.")
         .def("close", &Object::Close, "Logs out and disconnects; callable from inside a callback.")
         .def(
             "is_opened", [](Object& self) { return self.Get().IsOpened(); }, unlocked)
@@ -253,17 +274,31 @@ py::class_<Object> DefineAdapterClass(py::module_& module, const char* name, con
     return adapter;
 }
 
-// An adapter call that takes query parameters, all instruments when none are given.
-template <typename Object, typename Adapter>
-void DefineQuery(py::class_<Object>& adapter, const char* name, void (Adapter::*call)(const QueryParams&)) {
+// Subscribes or unsubscribes each instrument, by ID.
+void EachInstrument(MarketObject& self, void (IMarket::*call)(const QueryParams&),
+                    const std::vector<std::string>& instruments) {
+    std::vector<QueryParams> each(instruments.size());
+    for (size_t i = 0; i < instruments.size(); ++i) {
+        each[i].InstrumentID = instruments[i];
+    }
+    py::gil_scoped_release unlocked;
+    for (const QueryParams& params : each) {
+        (self.Get().*call)(params);
+    }
+}
+
+// A query, whose future completes with its records.
+void DefineQuery(py::class_<TradeObject>& adapter, const char* name, void (ITrade::*call)(const QueryParams&),
+                 int type) {
     adapter.def(
         name,
-        // Taken by value: the copy is made with the lock held, and a query writes nothing back.
-        [call](Object& self, const QueryParams params) {
-            py::gil_scoped_release unlocked;
-            (self.Get().*call)(params);
+        [call, type](TradeObject& self, const QueryParams& params) {
+            ITrade& trade = self.Get();
+            return self.Request(type, [&] { (trade.*call)(params); });
         },
-        py::arg_v("params", QueryParams(), "QueryParams()"));
+        py::arg_v("params", QueryParams(), "QueryParams()"),
+        "Returns a concurrent.futures.Future of the records, or of RequestFailed with the failure "
+        "notification.");
 }
 
 } // namespace
@@ -277,47 +312,48 @@ void DefineAdapters(py::module_& module) {
     trade.def(
         "order_action",
         [](TradeObject& self, Order& order) {
-            self.Unlocked(order, [](ITrade& adapter, Order& copy) { adapter.OrderAction(copy); });
+            ITrade& adapter = self.Get();
+            return self.Request(
+                NotifyType::OrderAction, [&] { adapter.OrderAction(order); },
+                [&] { return Requests::OrderKey(order.FrontID, order.SessionID, order.OrderRef); });
         },
         py::arg("order"),
         "Inserts, modifies or cancels (order.ActionType); an insertion writes its references into the "
-        "order.");
-    DefineQuery(trade, "query_order", &ITrade::QueryOrder);
-    DefineQuery(trade, "query_trade", &ITrade::QueryTrade);
-    DefineQuery(trade, "query_instrument", &ITrade::QueryInstrument);
-    DefineQuery(trade, "query_position", &ITrade::QueryPosition);
-    DefineQuery(trade, "query_account", &ITrade::QueryAccount);
+        "order. Returns a concurrent.futures.Future of the order's next update, or of RequestFailed when "
+        "the adapter refuses the action at once.");
+    DefineQuery(trade, "query_order", &ITrade::QueryOrder, NotifyType::QueryOrder);
+    DefineQuery(trade, "query_trade", &ITrade::QueryTrade, NotifyType::QueryTrade);
+    DefineQuery(trade, "query_instrument", &ITrade::QueryInstrument, NotifyType::QueryInstrument);
+    DefineQuery(trade, "query_position", &ITrade::QueryPosition, NotifyType::QueryPosition);
+    DefineQuery(trade, "query_account", &ITrade::QueryAccount, NotifyType::QueryAccount);
 
     auto market =
         DefineAdapterClass<MarketObject>(module, "Market",
                                          "Market data through one broker session. Ticks arrive at the "
                                          "listener's on_tick, on the module's callback thread.",
                                          &Tesmora_CreateMarketInstance);
-    DefineQuery(market, "subscribe", &IMarket::Subscribe);
-    DefineQuery(market, "unsubscribe", &IMarket::Unsubscribe);
-    // By instrument ID, or a list of them, beside the record form.
+    // By the record (all instruments when none is given), by instrument ID,
+    // or by a list of IDs.
     for (const auto& call : {std::make_pair("subscribe", &IMarket::Subscribe),
                              std::make_pair("unsubscribe", &IMarket::Unsubscribe)}) {
         market.def(
             call.first,
-            [call](MarketObject& self, const std::vector<std::string>& instruments) {
-                std::vector<QueryParams> each(instruments.size());
-                for (size_t i = 0; i < instruments.size(); ++i) {
-                    each[i].InstrumentID = instruments[i];
-                }
+            // Taken by value: the copy is made with the lock held.
+            [call](MarketObject& self, const QueryParams params) {
                 py::gil_scoped_release unlocked;
-                for (const QueryParams& params : each) {
-                    (self.Get().*call.second)(params);
-                }
+                (self.Get().*call.second)(params);
+            },
+            py::arg_v("params", QueryParams(), "QueryParams()"));
+        market.def(
+            call.first,
+            [call](MarketObject& self, const std::vector<std::string>& instruments) {
+                EachInstrument(self, call.second, instruments);
             },
             py::arg("instruments"));
         market.def(
             call.first,
             [call](MarketObject& self, const std::string& instrument) {
-                QueryParams params;
-                params.InstrumentID = instrument;
-                py::gil_scoped_release unlocked;
-                (self.Get().*call.second)(params);
+                EachInstrument(self, call.second, {instrument});
             },
             py::arg("instrument"));
     }

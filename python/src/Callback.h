@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Requests.h"
+
 #include <pybind11/pybind11.h>
 
 #include <memory>
@@ -16,6 +18,7 @@ struct ListenerSlot {
     // adapter object before it lets go of the slot, so the slot's own
     // destructor, which may run on any thread, never touches Python.
     pybind11::object Listener;
+    Requests Pending; // the same
 };
 
 // One listener call, copied on the thread of the adapter's callback and run
@@ -30,12 +33,16 @@ public:
 
     const std::shared_ptr<ListenerSlot>& Slot() const { return slot_; }
     const char* Method() const { return method_; }
+    // The request being made when the adapter reported it; 0: none.
+    uint64_t Tag() const { return tag_; }
+    void SetTag(uint64_t tag) { tag_ = tag; }
     // With the interpreter lock held: the record as a Python object, once.
     virtual pybind11::object TakeArgument() = 0;
 
 private:
     std::shared_ptr<ListenerSlot> slot_;
     const char* method_;
+    uint64_t tag_ = 0;
 };
 
 // The record is copied once, onto the heap, and Python takes that copy over

@@ -151,20 +151,27 @@ void Dispatcher::Run() {
 }
 
 void Dispatcher::Deliver(Callback& callback) {
-    const py::object listener = callback.Slot()->Listener;
-    if (!listener || listener.is_none()) {
-        return;
+    ListenerSlot& slot = *callback.Slot();
+    if (!slot.Listener) {
+        return; // the adapter object is gone
     }
+    py::object argument;
     py::object method;
     try {
-        method = listener.attr(callback.Method());
-        method(callback.TakeArgument());
+        argument = callback.TakeArgument();
+        // The futures first, whether or not there is a listener.
+        slot.Pending.Answer(callback.Method(), callback.Tag(), argument);
+        if (slot.Listener.is_none()) {
+            return;
+        }
+        method = slot.Listener.attr(callback.Method());
+        method(argument);
     } catch (py::error_already_set& error) {
         // Printed through sys.unraisablehook; the next callback runs as usual.
-        error.discard_as_unraisable(method ? method : listener);
+        error.discard_as_unraisable(method ? method : slot.Listener);
     } catch (const std::exception& error) {
         PyErr_SetString(PyExc_RuntimeError, error.what());
-        PyErr_WriteUnraisable(method ? method.ptr() : listener.ptr());
+        PyErr_WriteUnraisable(method ? method.ptr() : slot.Listener.ptr());
     }
 }
 

@@ -40,6 +40,14 @@ class MarketListener:
     def on_subscribed(self, params): pass
     def on_unsubscribed(self, params): pass
     def on_tick(self, tick): pass
+
+
+class RequestFailed(Exception):
+    """The failure notification of a request, raised by its future's result()."""
+
+    def __init__(self, notification):
+        super().__init__(repr(notification))
+        self.notification = notification
 )";
 
 } // namespace

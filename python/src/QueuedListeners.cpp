@@ -9,14 +9,27 @@ namespace Python {
 
 using namespace TradeApi;
 
-template <typename Record> void ListenerQueue::Queue(const char* method, const Record& record) {
+template <typename Record> void ListenerQueue::Queue(const char* method, const Record& record, uint64_t tag) {
     auto copy = std::make_unique<Record>(record);
     FrontTextsToUtf8(*copy);
-    Dispatcher::Instance().Post(std::make_unique<RecordCallback<Record>>(slot_, method, std::move(copy)));
+    auto callback = std::make_unique<RecordCallback<Record>>(slot_, method, std::move(copy));
+    callback->SetTag(tag);
+    Dispatcher::Instance().Post(std::move(callback));
+}
+
+void ListenerQueue::QueueNotify(const NotifyParams& params) {
+    uint64_t tag = 0;
+    CallInProgress* call = CurrentCall;
+    if (call != nullptr && call->Listener == this && call->Type == params.Type &&
+        params.Result == NotifyResult::Failed && !call->Failed) {
+        call->Failed = true;
+        tag = call->Id;
+    }
+    Queue("on_notify", params, tag);
 }
 
 void QueuedTradeListener::OnNotify(const NotifyParams& params) {
-    Queue("on_notify", params);
+    QueueNotify(params);
 }
 void QueuedTradeListener::OnOrderUpdate(const Order& order) {
     Queue("on_order_update", order);
@@ -41,7 +54,7 @@ void QueuedTradeListener::OnQueryAccount(const Account& account) {
 }
 
 void QueuedMarketListener::OnNotify(const NotifyParams& params) {
-    Queue("on_notify", params);
+    QueueNotify(params);
 }
 void QueuedMarketListener::OnSubscribed(const QueryParams& params) {
     Queue("on_subscribed", params);

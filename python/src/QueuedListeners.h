@@ -19,7 +19,9 @@ public:
     explicit ListenerQueue(std::shared_ptr<ListenerSlot> slot) : slot_(std::move(slot)) {}
 
 protected:
-    template <typename Record> void Queue(const char* method, const Record& record);
+    template <typename Record> void Queue(const char* method, const Record& record, uint64_t tag = 0);
+    // A notification, tagged when it is the failure of the request being made.
+    void QueueNotify(const TradeApi::NotifyParams& params);
 
 private:
     std::shared_ptr<ListenerSlot> slot_;

@@ -7,7 +7,9 @@
 
 #include <cstring>
 #include <functional>
+#include <stdexcept>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -31,11 +33,56 @@ inline py::str Text(const std::string& text) {
     return py::reinterpret_steal<py::str>(decoded);
 }
 
+// Numbers that are not set (NaN, the largest or smallest double, the
+// smallest integer) read as None, and None writes the value for "not set".
+template <typename Value>
+constexpr bool HasUnset = std::is_same<Value, double>::value || std::is_same<Value, int32_t>::value ||
+                          std::is_same<Value, int64_t>::value;
+inline bool IsUnset(double value) {
+    return UnsetDouble(value);
+}
+inline bool IsUnset(int32_t value) {
+    return value == UnsetInt32;
+}
+inline bool IsUnset(int64_t value) {
+    return value == UnsetInt64;
+}
+inline double UnsetOf(double) {
+    return TradeApi::UnsetDoubleValue;
+}
+inline int32_t UnsetOf(int32_t) {
+    return UnsetInt32;
+}
+inline int64_t UnsetOf(int64_t) {
+    return UnsetInt64;
+}
+
 inline py::object Item(const std::string& text) {
     return Text(text);
 }
 template <typename Value> py::object Item(const Value& value) {
+    if constexpr (HasUnset<Value>) {
+        if (IsUnset(value)) {
+            return py::none();
+        }
+    }
     return py::cast(value);
+}
+template <typename Value> Value FromItem(const py::handle& item) {
+    if constexpr (HasUnset<Value>) {
+        if (item.is_none()) {
+            return UnsetOf(Value());
+        }
+    }
+    return item.template cast<Value>();
+}
+
+// A record's member as == and pickle take it: a mapping as a dict.
+inline py::object Plain(py::object value) {
+    if (py::hasattr(value, "keys") && py::hasattr(value, "items") && !py::isinstance<py::dict>(value)) {
+        return py::dict(value);
+    }
+    return value;
 }
 
 // A member as __repr__ shows it; empty for a member that is not set.
@@ -86,7 +133,15 @@ public:
         : class_(module, name, doc), name_(name), make_(make) {}
 
     template <typename Value> RecordClass& Field(const char* name, Value Record::*member) {
-        class_.def_readwrite(name, member);
+        if constexpr (HasUnset<Value>) {
+            class_.def_property(
+                name, [member](const Record& record) { return Item(record.*member); },
+                [member](Record& record, const py::object& value) {
+                    record.*member = FromItem<Value>(value);
+                });
+        } else {
+            class_.def_readwrite(name, member);
+        }
         return Show(name, [member](const Record& record) { return Shown(record.*member); });
     }
 
@@ -113,7 +168,7 @@ public:
                     throw py::value_error(std::string(name) + " takes " + std::to_string(N) + " items");
                 }
                 for (size_t i = 0; i < N; ++i) {
-                    (record.*member)[i] = items[i].template cast<Value>();
+                    (record.*member)[i] = FromItem<Value>(items[i]);
                 }
             });
         return Show(name, [member](const Record& record) { return Shown(record.*member); });
@@ -121,8 +176,15 @@ public:
 
     RecordClass& EnumField(const char* name, int32_t Record::*member, const EnumClass& type) {
         class_.def_property(
-            name, [member, type](const Record& record) { return type.Of(record.*member); },
+            name,
+            [member, type](const Record& record) {
+                return record.*member == UnsetInt32 ? py::object(py::none()) : type.Of(record.*member);
+            },
             [member, name](Record& record, const py::object& value) {
+                if (value.is_none()) {
+                    record.*member = UnsetInt32;
+                    return;
+                }
                 // An int or a member; int() would also take "3" and 3.7.
                 if (!py::isinstance<py::int_>(value)) {
                     throw py::type_error(std::string(name) +
@@ -145,6 +207,7 @@ public:
     template <typename Getter, typename Setter>
     RecordClass& Property(const char* name, Getter getter, Setter setter) {
         class_.def_property(name, getter, setter);
+        names_.emplace_back(name);
         return *this;
     }
 
@@ -157,6 +220,38 @@ public:
             }
             return record.cast<Record>();
         }));
+        // Equal when every member is, the Reserved ones too; mutable, so unhashable.
+        class_.def("__eq__", [names = names_](const py::object& self, const py::object& other) -> py::object {
+            if (!py::isinstance(other, self.get_type())) {
+                return py::reinterpret_borrow<py::object>(Py_NotImplemented);
+            }
+            for (const std::string& name : names) {
+                if (!Plain(self.attr(name.c_str())).equal(Plain(other.attr(name.c_str())))) {
+                    return py::bool_(false);
+                }
+            }
+            return py::bool_(true);
+        });
+        class_.attr("__hash__") = py::none();
+        // Pickled as its members' values, in their order.
+        class_.def(py::pickle(
+            [names = names_](const py::object& self) {
+                py::tuple state(names.size());
+                for (size_t i = 0; i < names.size(); ++i) {
+                    state[i] = Plain(self.attr(names[i].c_str()));
+                }
+                return state;
+            },
+            [names = names_, make = make_](const py::tuple& state) {
+                if (state.size() != names.size()) {
+                    throw std::runtime_error("a pickled record of another version");
+                }
+                py::object record = py::cast(make(), py::return_value_policy::move);
+                for (size_t i = 0; i < names.size(); ++i) {
+                    py::setattr(record, names[i].c_str(), state[i]);
+                }
+                return record.cast<Record>();
+            }));
         class_.def("__copy__", [](const Record& record) { return Record(record); });
         class_.def("__deepcopy__", [](const Record& record, const py::dict&) { return Record(record); });
         class_.def("__repr__", [name = name_, shown = shown_](const Record& record) {
@@ -179,6 +274,7 @@ public:
 
 private:
     RecordClass& Show(const char* name, std::function<std::string(const Record&)> show) {
+        names_.emplace_back(name);
         if (std::strncmp(name, "Reserved", 8) != 0) {
             shown_.emplace_back(name, std::move(show));
         }
@@ -188,6 +284,7 @@ private:
     py::class_<Record> class_;
     std::string name_;
     Record (*make_)();
+    std::vector<std::string> names_; // every member, in order
     std::vector<std::pair<std::string, std::function<std::string(const Record&)>>> shown_;
 };
 

@@ -1,5 +1,6 @@
 """Records, parameters and enumerations as Python sees them, without a front."""
 import copy
+import pickle
 
 import pytest
 
@@ -40,7 +41,7 @@ def test_order_members_enums_and_copies():
     assert order.Direction is tesmora.DirectionType.Buy and order.Direction == 0
     order.OpenCloseType = 3  # a number is taken too
     assert order.OpenCloseType is tesmora.OpenCloseType.CloseToday
-    assert order.FrontID == -(2**63)  # the unset marker
+    assert order.FrontID is None  # not set
     text = repr(order)
     assert text.startswith("Order(") and "InstrumentID='rb2105'" in text and "Price=3500.0" in text
     assert "FrontID" not in text and "Reserved" not in text
@@ -53,7 +54,7 @@ def test_order_members_enums_and_copies():
 
 def test_depth_lists_and_nested_records():
     tick = tesmora.Tick()
-    assert len(tick.BidPrice) == 20 and all(price != price for price in tick.BidPrice)  # NaN: unset
+    assert len(tick.BidPrice) == 20 and all(price is None for price in tick.BidPrice)
     tick.BidPrice = [float(level) for level in range(20)]
     assert tick.BidPrice[19] == 19.0
     with pytest.raises(TypeError):
@@ -63,10 +64,10 @@ def test_depth_lists_and_nested_records():
     instrument = tesmora.Instrument()
     instrument.SpeculationMargin.LongRatioByMoney = 0.1  # nested records change in place
     assert instrument.SpeculationMargin.LongRatioByMoney == 0.1
-    assert instrument.OptionsType == -(2**31)  # unset: a number, not an enum member
+    assert instrument.OptionsType is None
 
 
-@pytest.mark.parametrize("value", ["1", 1.0, None])
+@pytest.mark.parametrize("value", ["1", 1.0])
 def test_enum_members_take_only_ints(value):
     order = tesmora.Order()
     with pytest.raises(TypeError):
@@ -86,3 +87,45 @@ def test_listener_subclass_needs_no_base_init():
             self.ticks = 0
 
     Mine().on_tick(tesmora.Tick())  # the base's methods do nothing
+
+
+@pytest.mark.parametrize("record, member, value", [
+    (tesmora.Tick(), "LastPrice", 3500.0),  # NaN, the largest or the smallest double
+    (tesmora.Tick(), "Volume", 7),
+    (tesmora.Order(), "FrontID", 1),  # the smallest integer
+    (tesmora.Instrument(), "OptionsType", tesmora.OptionsType.Call),
+])
+def test_unset_numbers_read_as_none_and_none_unsets_them(record, member, value):
+    assert getattr(record, member) is None
+    setattr(record, member, value)
+    assert getattr(record, member) == value
+    setattr(record, member, None)
+    assert getattr(record, member) is None
+    assert member not in repr(record)
+
+
+def test_depth_levels_take_none_for_a_level_not_set():
+    tick = tesmora.Tick()
+    tick.AskPrice = [3501.0, None] + [None] * 18
+    assert tick.AskPrice[:3] == (3501.0, None, None)
+
+
+def test_records_compare_by_value_and_pickle():
+    order = tesmora.Order(InstrumentID="rb2105", Direction=tesmora.DirectionType.Sell, Price=3500.0, Volume=2)
+    assert order == copy.copy(order) and order != tesmora.Order()
+    assert order != "rb2105" and order != tesmora.Tick()
+    with pytest.raises(TypeError):
+        hash(order)  # mutable
+    tick = tesmora.Tick(InstrumentID="rb2105", LastPrice=3500.0)
+    tick.BidPrice = [3499.0] + [None] * 19
+    params = tesmora.OpenParams(UserID="1001", Password="secret", Configs={"CacheFolder": "x"})
+    instrument = tesmora.Instrument(InstrumentID="rb2105")
+    instrument.SpeculationMargin.LongRatioByMoney = 0.1
+    for record in [order, tick, params, instrument, tesmora.NotifyParams()]:
+        restored = pickle.loads(pickle.dumps(record))
+        assert type(restored) is type(record) and restored == record
+    assert pickle.loads(pickle.dumps(order)).Direction is tesmora.DirectionType.Sell
+    assert pickle.loads(pickle.dumps(params)).Configs["QueryQueue"] == "1"
+    changed = pickle.loads(pickle.dumps(tick))
+    changed.BidPrice = [3498.0] + [None] * 19
+    assert changed != tick

@@ -40,7 +40,7 @@ def test_nats_tail_output_replays_tick_for_tick(tmp_path, flow):
         market.subscribe(tesmora.QueryParams(InstrumentID="rb2105"))
         assert rec.wait_for(lambda r: len(r.of("on_tick")) >= 3)
         snapshot, *replayed = rec.of("on_tick")
-        assert snapshot.LastPrice == sys.float_info.max  # what a front sends for no price
+        assert snapshot.LastPrice is None  # the front sends the largest double for no price
         assert [(t.UpdateTime, t.LastPrice, t.BidPrice[0], t.AskPrice[0], t.AskVolume[0]) for t in replayed] == [
             ("09:30:00.25", 3500.0, 3499.0, 3501.0, 4), ("09:30:00.50", 3502.0, 3501.0, 3503.0, 4)]
         market.close()
