@@ -8,6 +8,7 @@
 #include "FTD/FTDParser.h"
 #include "FTD/FieldLayout.h"
 #include "FTD/WireRecords.h"
+#include "FTD/ZeroRunPaths.h"
 
 #include <benchmark/benchmark.h>
 
@@ -253,6 +254,36 @@ void BM_Memcpy(benchmark::State& state, Shape (*make)()) {
     }
     Report(state, shape, source.size());
 }
+
+// The zero-run codec alone, by code path: the package of one depth field.
+void BM_ZeroRunPath(benchmark::State& state, bool expand) {
+    const Shape shape = DepthShape();
+    const std::vector<ZeroRunPaths::Path> paths = ZeroRunPaths::Available();
+    if (size_t(state.range(0)) >= paths.size()) {
+        state.SkipWithError("this processor lacks the path");
+        return;
+    }
+    const ZeroRunPaths::Path& path = paths[size_t(state.range(0))];
+    state.SetLabel(std::string(path.Name) + (expand ? " expand" : " compress"));
+    const Bytes& plain = shape.Field;
+    Bytes packed(MaxCompressedLength(plain.size()));
+    packed.resize(path.Compress(plain.data(), plain.size(), packed.data()));
+    Bytes out(MaxExpandedLength(packed.size()));
+    for (auto _ : state) {
+        size_t length = 0;
+        if (expand) {
+            path.Expand(packed.data(), packed.size(), out.data(), out.size(), length);
+        } else {
+            length = path.Compress(plain.data(), plain.size(), out.data());
+        }
+        benchmark::DoNotOptimize(length);
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(plain.size()));
+}
+// Path 0, a word at a time, is the baseline the vector paths are measured against.
+BENCHMARK_CAPTURE(BM_ZeroRunPath, Compress, false)->Arg(0)->Arg(1)->Arg(2);
+BENCHMARK_CAPTURE(BM_ZeroRunPath, Expand, true)->Arg(0)->Arg(1)->Arg(2);
 
 BENCHMARK_CAPTURE(BM_EncodeCompressed, DepthMarketData, DepthShape);
 BENCHMARK_CAPTURE(BM_ParseCompressed, DepthMarketData, DepthShape);

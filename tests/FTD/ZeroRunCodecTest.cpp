@@ -1,13 +1,17 @@
 #include "FTD/ZeroRunCodec.h"
+#include "FTD/ZeroRunPaths.h"
 
 #include "FtdTestSupport.h"
+#include "support/ZeroRunReference.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <memory>
 #include <random>
+#include <vector>
 
+using namespace Tesmora;
 using namespace Tesmora::FTD;
 using FtdTest::Bytes;
 
@@ -126,5 +130,64 @@ TEST(ZeroRunCodec, ExpansionStopsAtTrailingEscapeAndAtCapacity) {
         const Expansion back = Expanded(c.In, c.Capacity);
         EXPECT_EQ(back.Result, c.Result) << c.Name;
         EXPECT_EQ(back.Out, c.Out) << c.Name;
+    }
+}
+
+// Every code path the processor runs (SSE2, and AVX2 where it has it) gives
+// the reference's bytes, over inputs long enough for the 64-byte blocks and
+// shaped at their edges: runs across blocks, reserved bytes and escapes at a
+// block's last byte, and a capacity that ends inside a block.
+TEST(ZeroRunCodec, EveryCodePathMatchesTheByteAtATimeReference) {
+    std::mt19937 random(20261213);
+    std::vector<Bytes> inputs;
+    for (size_t size : {0, 1, 63, 64, 79, 80, 81, 127, 128, 143, 144, 200, 380, 1000}) {
+        for (int zeroPercent : {0, 30, 70, 100}) {
+            Bytes in(size);
+            for (unsigned char& b : in) {
+                const int roll = int(random() % 100);
+                b = roll < zeroPercent ? 0 : roll < zeroPercent + 10 ? 0xE0 + random() % 16 : random() % 256;
+            }
+            inputs.push_back(in);
+        }
+    }
+    for (size_t at : {62, 63, 64, 78, 79, 80}) {
+        Bytes edge(200, 'x');
+        edge[at] = 0xE0; // reserved at a block's edge, or when compressed, an escape there
+        inputs.push_back(edge);
+        Bytes run(200, 'x');
+        std::fill(run.begin() + long(at), run.begin() + long(at) + 40, 0); // a run across the block's end
+        inputs.push_back(run);
+    }
+    inputs.push_back(FtdTest::Concat({{'x'}, Zeros(300), {'y'}}));
+
+    for (const ZeroRunPaths::Path& path : ZeroRunPaths::Available()) {
+        SCOPED_TRACE(path.Name);
+        for (const Bytes& in : inputs) {
+            // Exact-size heap buffers: a read or write past one shows under AddressSanitizer.
+            std::unique_ptr<unsigned char[]> input(new unsigned char[in.size()]);
+            std::copy(in.begin(), in.end(), input.get());
+            std::unique_ptr<unsigned char[]> packed(new unsigned char[MaxCompressedLength(in.size())]);
+            const size_t packedLength = path.Compress(input.get(), in.size(), packed.get());
+            const Bytes reference = Testing::ReferenceCompress(in.data(), in.size());
+            ASSERT_EQ(Bytes(packed.get(), packed.get() + packedLength), reference) << in.size() << " bytes";
+
+            // The input itself as compressed data too: arbitrary tokens, and
+            // capacities from none to more than enough.
+            for (const Bytes* data : {&reference, &in}) {
+                for (size_t capacity : {size_t(0), in.size() / 2, in.size(), data->size() * 15}) {
+                    std::unique_ptr<unsigned char[]> source(new unsigned char[data->size()]);
+                    std::copy(data->begin(), data->end(), source.get());
+                    std::unique_ptr<unsigned char[]> out(new unsigned char[capacity]);
+                    size_t length = 0;
+                    const ExpandResult result =
+                        path.Expand(source.get(), data->size(), out.get(), capacity, length);
+                    const Testing::ReferenceExpansion expected =
+                        Testing::ReferenceExpand(data->data(), data->size(), capacity);
+                    ASSERT_EQ(result, expected.Result) << data->size() << " bytes into " << capacity;
+                    ASSERT_EQ(Bytes(out.get(), out.get() + length), expected.Out)
+                        << data->size() << " bytes into " << capacity;
+                }
+            }
+        }
     }
 }
