@@ -93,6 +93,14 @@ for package in DepthMarketData Order OrderBatchOfFive; do
   row "FTD parse+expand, $package" "$(median bench_ftd.txt BM_ParseCompressed/$package)" ns \
       "memcpy of the same bytes" "$(median bench_ftd.txt BM_Memcpy/$package)" "${limit[@]}"
 done
+for direction in Compress Expand; do
+  for path in 1:SSE2 2:AVX2; do
+    value=$(median bench_ftd.txt "BM_ZeroRunPath/$direction/${path%%:*}")
+    [ -n "$value" ] || continue # the processor lacks the path
+    row "zero-run $direction alone, ${path#*:}, depth field" "$value" ns \
+        "a word at a time" "$(median bench_ftd.txt "BM_ZeroRunPath/$direction/0")"
+  done
+done
 row "tick conversion (CTP record to Tick)" "$(median bench_tick.txt BM_ConvertDepthMarketData)" ns \
     "copy of the record" "$(median bench_tick.txt BM_CopyDepthRecord)" ratio 4
 row "OnRtnDepthMarketData, no listener" "$(median bench_tick.txt BM_OnRtnDepthMarketData)" ns \
