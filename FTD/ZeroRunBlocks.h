@@ -103,8 +103,8 @@ inline const unsigned char* ZerosEnd(const unsigned char* p, const unsigned char
 unsigned char* CompressWords(const unsigned char* p, const unsigned char* const end, unsigned char* o) {
     while (p < end) {
         // A whole word is stored even when only its first bytes count: at
-        // most 2 * (p - in) bytes are written so far and eight input bytes
-        // remain, so the store stays inside the 2 * n of out.
+        // most twice the input read so far is written, and eight input bytes
+        // remain, so the store stays inside the output's twice the input.
         while (end - p >= 8) {
             const uint64_t v = Load64(p);
             const uint64_t special = ZeroBytes(v) | ReservedBytes(v);

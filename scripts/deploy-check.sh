@@ -92,13 +92,18 @@ mkdir -p "$work/flow-pc"
 echo "== installed gateway, without --library"
 gateway_opens "$prefix/bin/tesmora-gateway" "$work/gateway.log" --cache "$work/"
 
-echo "== the installed Python module runs the README's example"
+echo "== the installed Python module runs the README's examples"
 site="$prefix/$(/usr/bin/python3 python/sitedir.py "$prefix")"
-sed -n '/^## From Python/,/^## /p' README.md | sed -n '/^```python$/,/^```$/p' | sed '1d;$d' |
-  sed "s/127.0.0.1:41205/127.0.0.1:$trade_front/" > "$work/from-python.py"
-(cd "$work" && PYTHONPATH="$site" timeout 60 /usr/bin/python3 from-python.py) > "$work/from-python.log" 2>&1 ||
-  { cat "$work/from-python.log"; exit 1; }
-grep "^Account(" "$work/from-python.log" || { cat "$work/from-python.log"; exit 1; }
+# Each python block of the section is a program of its own, and prints the account.
+sed -n '/^## From Python/,/^## /p' README.md | sed "s/127.0.0.1:41205/127.0.0.1:$trade_front/" |
+  awk -v folder="$work" '/^```python$/ { file = sprintf("%s/from-python-%d.py", folder, ++n); next }
+                         /^```$/ { file = ""; next }
+                         file != "" { print > file }'
+for example in "$work"/from-python-*.py; do
+  (cd "$work" && PYTHONPATH="$site" timeout 60 /usr/bin/python3 "$example") > "$example.log" 2>&1 ||
+    { cat "$example.log"; exit 1; }
+  grep "^Account(" "$example.log" || { echo "!! $example printed no account" >&2; cat "$example.log"; exit 1; }
+done
 
 echo "== the library against the installed stand-in SDK folder"
 sdk="$prefix/$libdir/tesmora/ctp-sdk"
