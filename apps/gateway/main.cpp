@@ -150,7 +150,6 @@ int main(int argc, char** argv) {
         nats = std::make_unique<NatsPublisher>(settings);
         if (!nats->Start(error)) {
             Console::SayFailure("cannot publish on NATS: " + error);
-            dlclose(library);
             return CannotGoOn;
         }
         if (options.NatsControl) {
@@ -165,7 +164,6 @@ int main(int argc, char** argv) {
                 error);
             if (!subscribed) {
                 Console::SayFailure("cannot listen on " + subject + ": " + error);
-                dlclose(library);
                 return CannotGoOn;
             }
             Console::Say("a \"halt\" on " + subject + " halts trading");
@@ -177,7 +175,6 @@ int main(int argc, char** argv) {
     if (!options.Metrics.empty()) {
         if (!metrics.Serve(options.Metrics, error)) {
             Console::SayFailure(error);
-            dlclose(library);
             return CannotGoOn;
         }
         Console::Say("metrics at http://" + options.Metrics + "/metrics");
@@ -261,8 +258,9 @@ int main(int argc, char** argv) {
         nats->Stop();
         natsWatch.Finish(nats->GetCounts());
     }
-    // The library stays loaded until the process ends: what it keeps for the
-    // whole process (its field catalogue) stays valid, and reachable.
+    // The library stays loaded until the process ends, on the failures above
+    // too: what it keeps for the whole process (its field catalogue) stays
+    // valid, and reachable.
     Console::Say(exitCode == 0 ? "closed" : "closed, exit code " + std::to_string(exitCode));
     return exitCode;
 }
