@@ -152,8 +152,8 @@ void Dispatcher::Run() {
 
 void Dispatcher::Deliver(Callback& callback) {
     ListenerSlot& slot = *callback.Slot();
-    if (!slot.Listener) {
-        return; // the adapter object is gone
+    if (!slot.Listener || (slot.Listener.is_none() && slot.Pending.Idle())) {
+        return; // the adapter object is gone, or nothing would take the callback
     }
     py::object argument;
     py::object method;

@@ -52,8 +52,11 @@ py::object Requests::Expect(int type, uint64_t& id) {
 }
 
 void Requests::Made(int type, uint64_t id, bool failedAtOnce, const std::string& orderKey) {
-    auto& queue = waiting_[type];
-    for (auto it = queue.begin(); it != queue.end(); ++it) {
+    auto queue = waiting_.find(type);
+    if (queue == waiting_.end()) {
+        return;
+    }
+    for (auto it = queue->second.begin(); it != queue->second.end(); ++it) {
         if (it->Id != id) {
             continue;
         }
@@ -61,19 +64,30 @@ void Requests::Made(int type, uint64_t id, bool failedAtOnce, const std::string&
             it->FailedAtOnce = true; // its tagged failure completes it
         } else if (!orderKey.empty()) {
             orders_[orderKey].push_back(std::move(it->Future));
-            queue.erase(it);
+            Drop(queue, it);
         }
         return;
     }
 }
 
 void Requests::Forget(int type, uint64_t id) {
-    auto& queue = waiting_[type];
-    for (auto it = queue.begin(); it != queue.end(); ++it) {
+    auto queue = waiting_.find(type);
+    if (queue == waiting_.end()) {
+        return;
+    }
+    for (auto it = queue->second.begin(); it != queue->second.end(); ++it) {
         if (it->Id == id) {
-            queue.erase(it);
+            Drop(queue, it);
             return;
         }
+    }
+}
+
+// Emptied kinds leave the map, so that Idle is a look at three sizes.
+void Requests::Drop(std::map<int, std::deque<Waiting>>::iterator queue, std::deque<Waiting>::iterator it) {
+    queue->second.erase(it);
+    if (queue->second.empty()) {
+        waiting_.erase(queue);
     }
 }
 
@@ -83,11 +97,10 @@ py::object Requests::Take(int type, uint64_t tag) {
     if (found == waiting_.end()) {
         return py::object();
     }
-    auto& queue = found->second;
-    for (auto it = queue.begin(); it != queue.end(); ++it) {
+    for (auto it = found->second.begin(); it != found->second.end(); ++it) {
         if (tag != 0 ? it->Id == tag : !it->FailedAtOnce) {
             py::object future = std::move(it->Future);
-            queue.erase(it);
+            Drop(found, it);
             return future;
         }
     }
@@ -95,6 +108,9 @@ py::object Requests::Take(int type, uint64_t tag) {
 }
 
 void Requests::Answer(const char* method, uint64_t tag, const py::object& argument) {
+    if (Idle()) {
+        return; // nothing waits: ticks pass without a look
+    }
     const std::string name = method;
     py::object future;
     if (name == "on_notify") {

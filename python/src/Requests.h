@@ -35,6 +35,9 @@ public:
     // The call raised: its future is dropped.
     void Forget(int type, uint64_t id);
 
+    // No future waits for an answer.
+    bool Idle() const { return waiting_.empty() && answering_.empty() && orders_.empty(); }
+
     // With each callback, before the listener sees it.
     void Answer(const char* method, uint64_t tag, const pybind11::object& argument);
 
@@ -52,6 +55,7 @@ private:
         bool FailedAtOnce = false;
     };
     pybind11::object Take(int type, uint64_t tag);
+    void Drop(std::map<int, std::deque<Waiting>>::iterator queue, std::deque<Waiting>::iterator it);
     void FailAll(const pybind11::object& notification);
 
     uint64_t nextId_ = 0;
