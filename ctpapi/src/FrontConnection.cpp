@@ -14,7 +14,8 @@ namespace Tesmora {
 namespace CtpApi {
 
 FrontConnection::FrontConnection(Events& events, std::string flowFolder)
-    : Sink(events), FlowFolder(std::move(flowFolder)), Timing(StandInTiming::FromEnvironment()) {}
+    : Sink(events), FlowFolder(std::move(flowFolder)), Timing(StandInTiming::FromEnvironment()),
+      KeepAlives(Timing.KeepAlive, [this] { Send(FTD::KeepAliveFrame, sizeof FTD::KeepAliveFrame); }) {}
 
 FrontConnection::~FrontConnection() {
     Stop();
@@ -23,6 +24,7 @@ FrontConnection::~FrontConnection() {
 void FrontConnection::Start() {
     if (!Thread.joinable()) {
         Thread = std::thread([this] { ThreadMain(); });
+        KeepAlives.Start();
     }
 }
 
@@ -52,6 +54,7 @@ void FrontConnection::ThreadMain() {
 }
 
 void FrontConnection::Stop() {
+    KeepAlives.Stop();
     Context.stop();
     if (Thread.joinable() && !OnApiThread()) {
         Thread.join();
@@ -101,6 +104,7 @@ int FrontConnection::Join() {
 }
 
 void FrontConnection::StopFromApiThread(std::function<void()> finally) {
+    KeepAlives.Stop();
     Stopping = true;
     ++Generation;
     Connected.store(false);
@@ -196,16 +200,18 @@ void FrontConnection::HandleConnected(uint64_t generation) {
     LastHeard = std::chrono::steady_clock::now();
     Connected.store(true);
     WriteConnectionFile();
-    ScheduleKeepAlive();
+    ScheduleDeadFrontCheck();
     Sink.OnConnected();
+    LastHeard = std::chrono::steady_clock::now();
 }
 
 void FrontConnection::HandleReceive(uint64_t generation, const unsigned char* data, size_t length) {
     if (generation != Generation || !Collector) {
         return;
     }
-    LastHeard = std::chrono::steady_clock::now();
     Collector->Feed(data, length);
+    // After the events it raised: however long they took, the front was not silent.
+    LastHeard = std::chrono::steady_clock::now();
     // The collector is not replaced while it feeds; a fault ends the connection afterwards.
     if (generation == Generation && Collector->Malformed()) {
         Disconnect(MalformedData);
@@ -215,7 +221,7 @@ void FrontConnection::HandleReceive(uint64_t generation, const unsigned char* da
 void FrontConnection::Disconnect(int reason) {
     const bool wasConnected = Connected.exchange(false);
     ++Generation;
-    KeepAliveTimer.cancel();
+    DeadFrontTimer.cancel();
     std::shared_ptr<NetApi::TCPSession> session;
     {
         std::lock_guard<std::mutex> guard(SessionMutex);
@@ -246,10 +252,10 @@ void FrontConnection::ScheduleReconnect() {
     });
 }
 
-void FrontConnection::ScheduleKeepAlive() {
-    KeepAliveTimer.expires_after(Timing.KeepAlive);
+void FrontConnection::ScheduleDeadFrontCheck() {
+    DeadFrontTimer.expires_after(Timing.KeepAlive);
     const uint64_t generation = Generation;
-    KeepAliveTimer.async_wait([this, generation](const std::error_code& error) {
+    DeadFrontTimer.async_wait([this, generation](const std::error_code& error) {
         if (error || generation != Generation || !Connected.load()) {
             return;
         }
@@ -257,8 +263,7 @@ void FrontConnection::ScheduleKeepAlive() {
             Disconnect(KeepAliveTimeout);
             return;
         }
-        Send(FTD::KeepAliveFrame, sizeof FTD::KeepAliveFrame);
-        ScheduleKeepAlive();
+        ScheduleDeadFrontCheck();
     });
 }
 

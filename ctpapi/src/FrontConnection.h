@@ -1,6 +1,7 @@
 #pragma once
 
 #include "FTD/FTDPackage.h"
+#include "KeepAliveSender.h"
 #include "NetApi/TCPSession.h"
 #include "PackageCollector.h"
 #include "ReceivedPackage.h"
@@ -24,8 +25,10 @@ namespace CtpApi {
 // The connection of one API object to its front: the API's own thread and I/O
 // context, connecting and reconnecting, keep-alive frames and dead-front
 // detection, and the decoding of everything the front sends. Every event is
-// raised on the API thread, in arrival order; nothing of a connection is
-// raised after its disconnection.
+// raised on the API thread, the one that reads the socket, in arrival order;
+// nothing of a connection is raised after its disconnection. Keep-alives go
+// out from a thread of their own, so an event that blocks does not silence
+// the API; the time spent in events is not counted as the front's silence.
 class FrontConnection {
 public:
     class Events {
@@ -86,7 +89,7 @@ private:
     void HandleConnected(uint64_t generation);
     void Disconnect(int reason);
     void ScheduleReconnect();
-    void ScheduleKeepAlive();
+    void ScheduleDeadFrontCheck();
     void HandleReceive(uint64_t generation, const unsigned char* data, size_t length);
     void WriteConnectionFile();
     std::shared_ptr<NetApi::TCPSession> CurrentSession();
@@ -115,8 +118,9 @@ private:
     bool Stopping = false;
     uint64_t Generation = 0; // handlers of older connections ignore themselves
     std::unique_ptr<PackageCollector> Collector;
-    asio::steady_timer KeepAliveTimer{Context};
+    asio::steady_timer DeadFrontTimer{Context};
     asio::steady_timer ReconnectTimer{Context};
+    // When the front was last heard, or an event the API raised returned.
     std::chrono::steady_clock::time_point LastHeard;
 
     // Senders on any thread read the current session under SessionMutex.
@@ -127,6 +131,9 @@ private:
 
     std::mutex TradingDayMutex;
     std::string LastTradingDay; // guarded by TradingDayMutex
+
+    // Last, so that it stops before what its sends touch is destroyed.
+    KeepAliveSender KeepAlives;
 };
 
 } // namespace CtpApi

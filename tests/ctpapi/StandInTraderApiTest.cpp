@@ -370,6 +370,33 @@ TEST_F(StandInTrader, FrontThatStopsAnsweringKeepAlivesIsDetected) {
     ASSERT_TRUE(Spi.WaitForCount("OnFrontConnected", 3));
 }
 
+// Callbacks run on the thread that reads the socket; one that blocks for
+// longer than the dead-front timeout (three keep-alive intervals) must neither
+// silence the API towards the front nor be taken for the front's silence.
+TEST_F(StandInTrader, ConnectionOutlivesACallbackThatSleepsThirtySeconds) {
+    int keepAlivesBefore = 0;
+    int keepAlivesDuring = 0;
+    Spi.Hook = [&](const SpiCall& call) {
+        if (call.Name == "OnRtnOrder" && std::string(call.As<CThostFtdcOrderField>().OrderRef) == "1") {
+            keepAlivesBefore = Front.KeepAliveCount();
+            std::this_thread::sleep_for(std::chrono::seconds(30));
+            keepAlivesDuring = Front.KeepAliveCount() - keepAlivesBefore;
+        }
+    };
+    for (const char* ref : {"1", "2"}) {
+        auto orderReturn = Answer(TransId::OrderReturn, 0, Series::PrivateFlow);
+        orderReturn.AddRecord(Fid::Order, OrderLayout(), SomeOrder(ref));
+        Front.Send(orderReturn);
+    }
+    ASSERT_TRUE(Spi.WaitForCount("OnRtnOrder", 2, 60));
+    EXPECT_GE(keepAlivesDuring, 4); // one every 5 s went out while the callback slept
+    EXPECT_TRUE(Spi.Named("OnFrontDisconnected").empty());
+    EXPECT_EQ(Spi.Named("OnFrontConnected").size(), 1u);
+    CThostFtdcQryOrderField query{};
+    EXPECT_EQ(Api->ReqQryOrder(&query, 7), 0);
+    Expect(TransId::QryOrderRequest);
+}
+
 TEST_F(StandInTrader, RequestsWithoutAConnectionAreRefused) {
     CThostFtdcTraderApi* idle = CThostFtdcTraderApi::CreateFtdcTraderApi("");
     CThostFtdcReqUserLoginField login{};

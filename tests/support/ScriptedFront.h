@@ -106,6 +106,11 @@ public:
             seconds);
     }
 
+    int KeepAliveCount() {
+        std::lock_guard<std::mutex> guard(Mutex);
+        return KeepAlives;
+    }
+
     size_t PackageCount() {
         std::lock_guard<std::mutex> guard(Mutex);
         return Packages.size();
