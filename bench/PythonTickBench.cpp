@@ -96,7 +96,8 @@ Trial PythonTrial(const py::object& scope, const char* name, int count, std::chr
     auto slot = std::make_shared<Python::ListenerSlot>();
     py::object listener = scope[name]();
     slot->Listener = listener;
-    Python::QueuedMarketListener queued(slot);
+    // A bound no trial reaches: every tick is delivered, so the rate is that of the hand-over.
+    Python::QueuedMarketListener queued(slot, size_t(count) + 1);
     Trial trial;
     std::vector<int64_t> sent;
     const int64_t start = Now();

@@ -28,8 +28,10 @@ namespace {
 // and, while it closes the adapters at exit, the dispatcher.
 template <typename Adapter, typename Queued> class AdapterCore final : public ExitClosable {
 public:
-    AdapterCore(std::unique_ptr<Adapter> adapter, std::shared_ptr<ListenerSlot> slot)
-        : listener_(std::move(slot)), adapter_(std::move(adapter)) {
+    template <typename... ListenerArgs>
+    AdapterCore(std::unique_ptr<Adapter> adapter, std::shared_ptr<ListenerSlot> slot,
+                ListenerArgs... listenerArgs)
+        : listener_(std::move(slot), listenerArgs...), adapter_(std::move(adapter)) {
         adapter_->SetListener(&listener_);
     }
 
@@ -56,6 +58,7 @@ public:
     }
 
     Adapter& Get() { return *adapter_; }
+    Queued& Listener() { return listener_; }
     // What the listener compares with the request being made.
     const void* ListenerKey() const { return static_cast<const ListenerQueue*>(&listener_); }
 
@@ -72,13 +75,15 @@ private:
 // thread changing the same record meanwhile cannot race with the adapter.
 template <typename Adapter, typename Queued> class AdapterObject {
 public:
-    explicit AdapterObject(std::unique_ptr<Adapter> adapter) : owner_(getpid()) {
+    template <typename... ListenerArgs>
+    explicit AdapterObject(std::unique_ptr<Adapter> adapter, ListenerArgs... listenerArgs)
+        : owner_(getpid()) {
         if (adapter == nullptr) {
             throw std::runtime_error("the adapter library could not create the adapter");
         }
         slot_ = std::make_shared<ListenerSlot>();
         slot_->Listener = py::none();
-        core_ = std::make_shared<Core>(std::move(adapter), slot_);
+        core_ = std::make_shared<Core>(std::move(adapter), slot_, listenerArgs...);
         Dispatcher::Instance().Register(core_);
         Dispatcher::Instance().Start();
     }
@@ -175,6 +180,9 @@ public:
         return text + ">";
     }
 
+    // The queue of the listener's calls, for its counts; any thread.
+    Queued& Queue() { return core_->Listener(); }
+
     py::object GetListener() const { return slot_->Listener; }
     void SetListener(py::object listener) { slot_->Listener = std::move(listener); }
     // The listener is the one Python object held from C++: the collector
@@ -236,19 +244,16 @@ template <typename Object> void CollectableListener(PyHeapTypeObject* heapType) 
     };
 }
 
+constexpr const char* PathDoc =
+    "path: base folder of the flow files, ending in '/' ('' for the working folder)";
+
 // A class over one of the factories, with what both share: open, close, the
 // listener, the parameters, the versions and use in a with statement.
-template <typename Object, typename Adapter>
-py::class_<Object> DefineAdapterClass(py::module_& module, const char* name, const char* doc,
-                                      Adapter* (*create)(const char*, int*)) {
+template <typename Object>
+py::class_<Object> DefineAdapterClass(py::module_& module, const char* name, const char* doc) {
     // No instance dictionary: an attribute the class lacks, such as a
     // misspelt listener, is an AttributeError rather than a silent no-op.
     py::class_<Object> adapter(module, name, py::custom_type_setup(&CollectableListener<Object>), doc);
-    adapter.def(py::init([create](const std::string& path) {
-                    return std::make_unique<Object>(std::unique_ptr<Adapter>(create(path.c_str(), nullptr)));
-                }),
-                py::arg("path") = "",
-                "path: base folder of the flow files, ending in '/' ('' for the working folder)");
     const auto unlocked = py::call_guard<py::gil_scoped_release>();
     adapter
         .def("open", &Object::Open, py::arg("params"),
@@ -307,8 +312,12 @@ void DefineAdapters(py::module_& module) {
     auto trade =
         DefineAdapterClass<TradeObject>(module, "Trade",
                                         "Trading through one broker session. Outcomes and records arrive "
-                                        "at the listener's on_* methods, on the module's callback thread.",
-                                        &Tesmora_CreateTradeInstance);
+                                        "at the listener's on_* methods, on the module's callback thread.");
+    trade.def(py::init([](const std::string& path) {
+                  return std::make_unique<TradeObject>(
+                      std::unique_ptr<ITrade>(Tesmora_CreateTradeInstance(path.c_str(), nullptr)));
+              }),
+              py::arg("path") = "", PathDoc);
     trade.def(
         "order_action",
         [](TradeObject& self, Order& order) {
@@ -330,8 +339,28 @@ void DefineAdapters(py::module_& module) {
     auto market =
         DefineAdapterClass<MarketObject>(module, "Market",
                                          "Market data through one broker session. Ticks arrive at the "
-                                         "listener's on_tick, on the module's callback thread.",
-                                         &Tesmora_CreateMarketInstance);
+                                         "listener's on_tick, on the module's callback thread.");
+    market.def(py::init([](const std::string& path, long long tickQueue) {
+                   if (tickQueue < 1) {
+                       throw py::value_error("tick_queue must be at least 1");
+                   }
+                   return std::make_unique<MarketObject>(
+                       std::unique_ptr<IMarket>(Tesmora_CreateMarketInstance(path.c_str(), nullptr)),
+                       size_t(tickQueue));
+               }),
+               py::arg("path") = "", py::arg("tick_queue") = 10000,
+               "path: base folder of the flow files, ending in '/' ('' for the working folder)\n"
+               "tick_queue: ticks that may wait for the listener before each instrument keeps only its "
+               "newest waiting tick (whose LastVolume then sums what it replaced)");
+    market.def_property_readonly(
+        "conflated_ticks", [](MarketObject& self) { return self.Queue().Ticks().Conflated(); },
+        "Ticks replaced while waiting for a slow listener, which it therefore never saw.");
+    market.def_property_readonly(
+        "waiting_ticks", [](MarketObject& self) { return self.Queue().Ticks().Waiting(); },
+        "Ticks waiting for the listener now.");
+    market.def_property_readonly(
+        "waiting_ticks_peak", [](MarketObject& self) { return self.Queue().Ticks().WaitingPeak(); },
+        "The most ticks that ever waited for the listener at once.");
     // By the record (all instruments when none is given), by instrument ID,
     // or by a list of IDs.
     for (const auto& call : {std::make_pair("subscribe", &IMarket::Subscribe),

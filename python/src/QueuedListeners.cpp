@@ -63,7 +63,11 @@ void QueuedMarketListener::OnUnsubscribed(const QueryParams& params) {
     Queue("on_unsubscribed", params);
 }
 void QueuedMarketListener::OnTick(const Tick& tick) {
-    Queue("on_tick", tick);
+    auto copy = std::make_unique<Tick>(tick);
+    FrontTextsToUtf8(*copy);
+    if (auto callback = ticks_->Admit(Slot(), ticks_, std::move(copy))) {
+        Dispatcher::Instance().Post(std::move(callback));
+    }
 }
 
 } // namespace Python

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Callback.h"
+#include "TickConflation.h"
 #include "TradeApi/MarketListener.h"
 #include "TradeApi/TradeListener.h"
 
@@ -22,6 +23,7 @@ protected:
     template <typename Record> void Queue(const char* method, const Record& record, uint64_t tag = 0);
     // A notification, tagged when it is the failure of the request being made.
     void QueueNotify(const TradeApi::NotifyParams& params);
+    const std::shared_ptr<ListenerSlot>& Slot() const { return slot_; }
 
 private:
     std::shared_ptr<ListenerSlot> slot_;
@@ -40,13 +42,21 @@ public:
     void OnQueryAccount(const TradeApi::Account& account) override;
 };
 
+// Ticks go through the Market object's bounded queue; everything else is
+// queued as it comes, never dropped.
 class QueuedMarketListener final : public TradeApi::MarketListener, public ListenerQueue {
 public:
-    using ListenerQueue::ListenerQueue;
+    QueuedMarketListener(std::shared_ptr<ListenerSlot> slot, size_t tickQueue)
+        : ListenerQueue(std::move(slot)), ticks_(std::make_shared<TickConflation>(tickQueue)) {}
     void OnNotify(const TradeApi::NotifyParams& params) override;
     void OnSubscribed(const TradeApi::QueryParams& params) override;
     void OnUnsubscribed(const TradeApi::QueryParams& params) override;
     void OnTick(const TradeApi::Tick& tick) override;
+
+    TickConflation& Ticks() { return *ticks_; }
+
+private:
+    const std::shared_ptr<TickConflation> ticks_;
 };
 
 } // namespace Python
