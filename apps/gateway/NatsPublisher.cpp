@@ -1,6 +1,6 @@
 #include "NatsPublisher.h"
 
-#include "NatsJson.h"
+#include "NatsPayload.h"
 #include "SubjectTokens.h"
 #include "Utils/GbkToUtf8.h"
 
@@ -227,8 +227,10 @@ void NatsPublisher::Run() {
     // The lowest class of the scheduler: this thread takes only what the tick
     // path leaves of the processors, so publishing never competes with it; a
     // machine too busy for both fills the queue, and its bound drops.
-    sched_param lowest{};
-    pthread_setschedparam(pthread_self(), SCHED_IDLE, &lowest);
+    if (Config.IdlePriority) {
+        sched_param lowest{};
+        pthread_setschedparam(pthread_self(), SCHED_IDLE, &lowest);
+    }
     pthread_setname_np(pthread_self(), "nats-publish");
     std::deque<Record> batch;
     // Woken by records; every so often without, to set up the stream once the
@@ -243,30 +245,30 @@ void NatsPublisher::Run() {
 }
 
 void NatsPublisher::Send(const Record& record) {
-    std::string subject;
-    nlohmann::ordered_json payload;
+    const std::string* subject = &FillSubject;
+    std::string_view text;
     if (const auto* tick = std::get_if<TradeApi::Tick>(&record)) {
-        subject = SubjectOf("tick", tick->InstrumentID);
-        payload = ToJson(*tick);
+        auto known = TickSubjects.find(tick->InstrumentID);
+        if (known == TickSubjects.end()) {
+            known = TickSubjects.emplace(tick->InstrumentID, SubjectOf("tick", tick->InstrumentID)).first;
+        }
+        subject = &known->second;
+        text = Payloads.Write(*tick);
     } else if (const auto* order = std::get_if<TradeApi::Order>(&record)) {
-        subject = OrderSubject;
-        payload = ToJson(*order);
+        subject = &OrderSubject;
+        std::string utf8;
         if (Config.Gbk) {
             // The status text is the one front text of the three records. A
             // text that is no GBK either is written as it is, its invalid
             // bytes U+FFFD.
-            const std::string utf8 = Utils::GbkToUtf8(order->StatusMsg.c_str());
-            if (!utf8.empty()) {
-                payload["StatusMsg"] = utf8;
-            }
+            utf8 = Utils::GbkToUtf8(order->StatusMsg.c_str());
         }
+        text = Payloads.Write(*order, utf8.empty() ? nullptr : &utf8);
     } else {
-        subject = FillSubject;
-        payload = ToJson(std::get<TradeApi::TradeOrder>(record));
+        text = Payloads.Write(std::get<TradeApi::TradeOrder>(record));
     }
-    const std::string text = PayloadText(payload);
     const natsStatus status =
-        natsConnection_Publish(Connection, subject.c_str(), text.data(), static_cast<int>(text.size()));
+        natsConnection_Publish(Connection, subject->c_str(), text.data(), static_cast<int>(text.size()));
     if (status != NATS_OK) {
         Events->Dropped.fetch_add(1, std::memory_order_relaxed);
     } else if (natsConnection_Status(Connection) == NATS_CONN_STATUS_CONNECTED) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "BatchQueue.h"
+#include "NatsPayload.h"
 #include "NatsSecurity.h"
 #include "TradeApi/Order.h"
 #include "TradeApi/Tick.h"
@@ -15,6 +16,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <unordered_map>
 #include <variant>
 
 struct __natsConnection;
@@ -50,6 +52,10 @@ public:
         int64_t StreamMaxBytes = int64_t(10) << 30;
         size_t QueueLimit = 65536; // records waiting for the publishing thread
         int ReconnectBufferBytes = 8 << 20;
+        // The publishing thread in the scheduler's idle class, so that it
+        // never competes with the tick path; off only to measure the path's
+        // own cost (bench_nats).
+        bool IdlePriority = true;
     };
     struct Counts {
         uint64_t Published = 0;  // written to the server
@@ -128,6 +134,10 @@ private:
     std::atomic<bool> Probed{false}; // set by the publishing thread
     // When EnsureStream may try again; the publishing thread's alone.
     std::chrono::steady_clock::time_point NextStreamTry{};
+    // The publishing thread's alone: the payloads' buffer, and each
+    // instrument's tick subject, made once.
+    PayloadWriter Payloads;
+    std::unordered_map<std::string, std::string> TickSubjects;
     // When Probe may look again; the publishing thread's alone. A second's
     // grace at the start, for the first connect.
     std::chrono::steady_clock::time_point NextProbe =
