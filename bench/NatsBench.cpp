@@ -6,7 +6,7 @@
 // Usage: bench_nats URL [ticks for the rate] [seconds of latency at 1,000 ticks/s]
 // (default 20000 and 3) against a running nats-server; scripts/bench.sh starts one.
 #include "BenchSetup.h"
-#include "NatsJson.h"
+#include "NatsPayload.h"
 #include "NatsTickListener.h"
 #include "TradeApi/CTP/BasePath.h"
 #include "TradeApi/CTP/CTPConversions.h"
@@ -103,7 +103,9 @@ private:
 // The gateway's path: the adapter's callback, its listener, the publisher.
 class GatewayPath {
 public:
-    GatewayPath(const std::string& url, size_t queue) : Listener(url, queue) {
+    // The publishing thread at normal priority: on a busy machine the idle
+    // class it has in the gateway would measure its starvation, not the path.
+    GatewayPath(const std::string& url, size_t queue) : Listener(url, queue, false) {
         Market.SetListener(&Listener);
     }
     void Inject(CThostFtdcDepthMarketDataField& depth) { Market.OnRtnDepthMarketData(&depth); }
@@ -130,7 +132,7 @@ public:
             std::exit(1);
         }
         CThostFtdcDepthMarketDataField depth = Bench::SampleDepth();
-        Payload = Gateway::PayloadText(Gateway::ToJson(TradeApi::ConvertDepthMarketData(depth)));
+        Payload = std::string(Gateway::PayloadWriter().Write(TradeApi::ConvertDepthMarketData(depth)));
     }
     ~PlainPath() { natsConnection_Destroy(Connection); }
     void Publish(bool stamped) {

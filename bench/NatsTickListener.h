@@ -16,7 +16,9 @@ namespace Bench {
 
 class NatsTickListener : public TradeApi::MarketListener {
 public:
-    NatsTickListener(const std::string& url, size_t queueLimit) : Publisher(Settings(url, queueLimit)) {
+    // `idle`: the publishing thread in the idle scheduling class, as in the gateway.
+    NatsTickListener(const std::string& url, size_t queueLimit, bool idle = true)
+        : Publisher(Settings(url, queueLimit, idle)) {
         std::string error;
         if (!Publisher.Start(error)) {
             std::fprintf(stderr, "cannot publish on NATS: %s\n", error.c_str());
@@ -35,10 +37,11 @@ public:
     uint64_t Dropped() const { return Publisher.GetCounts().Dropped; }
 
 private:
-    static Gateway::NatsPublisher::Settings Settings(const std::string& url, size_t queueLimit) {
+    static Gateway::NatsPublisher::Settings Settings(const std::string& url, size_t queueLimit, bool idle) {
         Gateway::NatsPublisher::Settings settings;
         settings.Url = url;
         settings.QueueLimit = queueLimit;
+        settings.IdlePriority = idle;
         return settings;
     }
 

@@ -7,7 +7,7 @@ set -euo pipefail
 packages=(cmake ninja-build g++ clang libclang-rt-14-dev libasio-dev libgtest-dev libgmock-dev libbenchmark-dev
           binutils libcli11-dev pkg-config dpkg-dev file libnats-dev nats-server nlohmann-json3-dev
           pybind11-dev python3-dev python3-pytest libcrypt-dev whois libtomlplusplus-dev prometheus-cpp-dev prometheus lintian systemd
-          openssl "$@")
+          openssl rapidjson-dev libfmt-dev "$@")
 missing=()
 for package in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")
