@@ -1,5 +1,7 @@
 #include "FTD/OrderIdentityMap.h"
 
+#include <charconv>
+
 namespace Tesmora {
 namespace FTD {
 
@@ -23,50 +25,61 @@ std::string ExchangeKey(const std::string& exchangeID, const std::string& orderS
 } // namespace
 
 std::string OrderIdentityMap::UpstreamKey(const Identity& upstream, bool exercise) {
-    std::string key = exercise ? "E" : "";
-    key += std::to_string(upstream.FrontID);
+    // Made in one piece: a key is built for every lookup.
+    char front[24];
+    char session[24];
+    const char* frontEnd = std::to_chars(front, front + sizeof front, upstream.FrontID).ptr;
+    const char* sessionEnd = std::to_chars(session, session + sizeof session, upstream.SessionID).ptr;
+    std::string key;
+    key.reserve(size_t(exercise) + size_t(frontEnd - front) + size_t(sessionEnd - session) + 2 +
+                upstream.OrderRef.size());
+    if (exercise) {
+        key += 'E';
+    }
+    key.append(front, size_t(frontEnd - front));
     key += ':';
-    key += std::to_string(upstream.SessionID);
+    key.append(session, size_t(sessionEnd - session));
     key += ':';
     key += upstream.OrderRef;
     return key;
 }
 
-uint64_t OrderIdentityMap::FindID(const Index& index, const std::string& key) const {
+OrderIdentityMap::Entry* OrderIdentityMap::Find(const Index& index, const std::string& key) {
     const auto found = index.find(key);
-    return found != index.end() ? found->second : 0;
+    return found != index.end() ? found->second : nullptr;
 }
 
 // An insertion made before the gateway knew its own upstream session is kept
 // under front and session zero; the returns then name the real ones.
-uint64_t OrderIdentityMap::FindUpstreamID(const Identity& upstream, bool exercise) const {
-    const uint64_t id = FindID(ByUpstream, UpstreamKey(upstream, exercise));
-    return id != 0 ? id : FindID(ByUpstream, UpstreamKey(Identity{0, 0, upstream.OrderRef}, exercise));
+OrderIdentityMap::Entry* OrderIdentityMap::FindUpstreamEntry(const Identity& upstream, bool exercise) const {
+    Entry* entry = Find(ByUpstream, UpstreamKey(upstream, exercise));
+    return entry != nullptr ? entry
+                            : Find(ByUpstream, UpstreamKey(Identity{0, 0, upstream.OrderRef}, exercise));
 }
 
-std::optional<OrderIdentityMap::Entry> OrderIdentityMap::Copy(uint64_t id) const {
-    const auto entry = Entries.find(id);
-    return entry != Entries.end() ? std::optional<Entry>(entry->second) : std::nullopt;
+std::optional<OrderIdentityMap::Entry> OrderIdentityMap::Copy(const Entry* entry) {
+    return entry != nullptr ? std::optional<Entry>(*entry) : std::nullopt;
 }
 
 uint64_t OrderIdentityMap::Add(Entry entry) {
     const uint64_t id = NextID++;
-    ByUpstream[UpstreamKey(entry.Upstream, entry.Exercise)] = id;
-    if (entry.Own) {
-        uint64_t& named = ByClient[UpstreamKey(entry.Client, entry.Exercise)];
-        entry.Shadowed = named;
-        named = id;
+    entry.Id = id;
+    Entry& stored = Entries.emplace(id, std::move(entry)).first->second;
+    ByUpstream[UpstreamKey(stored.Upstream, stored.Exercise)] = &stored;
+    if (stored.Own) {
+        Entry*& named = ByClient[UpstreamKey(stored.Client, stored.Exercise)];
+        stored.Shadowed = named != nullptr ? named->Id : 0;
+        named = &stored;
     }
-    IndexExchange(id, entry);
-    Entries.emplace(id, std::move(entry));
+    IndexExchange(stored);
     EntriesInOrder.push_back(id);
     Evict();
     return id;
 }
 
-void OrderIdentityMap::IndexExchange(uint64_t id, const Entry& entry) {
+void OrderIdentityMap::IndexExchange(Entry& entry) {
     if (!Trimmed(entry.OrderSysID).empty()) {
-        ByExchange[ExchangeKey(entry.ExchangeID, entry.OrderSysID)] = id;
+        ByExchange[ExchangeKey(entry.ExchangeID, entry.OrderSysID)] = &entry;
     }
 }
 
@@ -77,18 +90,19 @@ void OrderIdentityMap::Erase(uint64_t id) {
     }
     const Entry& gone = entry->second;
     // An index may name a newer entry under the same key by now.
-    const auto eraseIfOurs = [id](Index& index, const std::string& key) {
+    const auto eraseIfOurs = [&gone](Index& index, const std::string& key) {
         const auto found = index.find(key);
-        if (found != index.end() && found->second == id) {
+        if (found != index.end() && found->second == &gone) {
             index.erase(found);
         }
     };
     eraseIfOurs(ByUpstream, UpstreamKey(gone.Upstream, gone.Exercise));
     if (gone.Own) {
         const auto named = ByClient.find(UpstreamKey(gone.Client, gone.Exercise));
-        if (named != ByClient.end() && named->second == id) {
-            if (Entries.count(gone.Shadowed) != 0) {
-                named->second = gone.Shadowed;
+        if (named != ByClient.end() && named->second == &gone) {
+            const auto shadowed = Entries.find(gone.Shadowed);
+            if (shadowed != Entries.end()) {
+                named->second = &shadowed->second;
             } else {
                 ByClient.erase(named);
             }
@@ -131,9 +145,8 @@ OrderIdentityMap::Entry OrderIdentityMap::Learn(const TradeApi::Order& order) {
     const bool exercise = order.OrderKind == TradeApi::OrderKind::Exercise;
     const Identity upstream{order.FrontID, order.SessionID, order.OrderRef};
     SlimLockGuard guard(Lock);
-    const uint64_t id = FindUpstreamID(upstream, exercise);
-    const auto found = Entries.find(id);
-    if (found == Entries.end()) {
+    Entry* found = FindUpstreamEntry(upstream, exercise);
+    if (found == nullptr) {
         Entry learned;
         learned.Upstream = upstream;
         learned.Exercise = exercise;
@@ -145,9 +158,9 @@ OrderIdentityMap::Entry OrderIdentityMap::Learn(const TradeApi::Order& order) {
         Add(std::move(learned));
         return copy;
     }
-    Entry& entry = found->second;
+    Entry& entry = *found;
     // Now that its session is known, the exact identity finds it too.
-    ByUpstream[UpstreamKey(upstream, exercise)] = id;
+    ByUpstream[UpstreamKey(upstream, exercise)] = found;
     if (!order.ExchangeID.empty()) {
         entry.ExchangeID = order.ExchangeID;
     }
@@ -159,7 +172,7 @@ OrderIdentityMap::Entry OrderIdentityMap::Learn(const TradeApi::Order& order) {
     }
     if (!Trimmed(order.OrderID).empty() && entry.OrderSysID != order.OrderID) {
         entry.OrderSysID = order.OrderID;
-        IndexExchange(id, entry);
+        IndexExchange(entry);
     }
     return entry;
 }
@@ -167,19 +180,19 @@ OrderIdentityMap::Entry OrderIdentityMap::Learn(const TradeApi::Order& order) {
 std::optional<OrderIdentityMap::Entry> OrderIdentityMap::FindUpstream(const Identity& upstream,
                                                                       bool exercise) const {
     SlimLockGuard guard(Lock);
-    return Copy(FindUpstreamID(upstream, exercise));
+    return Copy(FindUpstreamEntry(upstream, exercise));
 }
 
 std::optional<OrderIdentityMap::Entry> OrderIdentityMap::FindClient(const Identity& client,
                                                                     bool exercise) const {
     SlimLockGuard guard(Lock);
-    return Copy(FindID(ByClient, UpstreamKey(client, exercise)));
+    return Copy(Find(ByClient, UpstreamKey(client, exercise)));
 }
 
 std::optional<OrderIdentityMap::Entry> OrderIdentityMap::FindExchange(const std::string& exchangeID,
                                                                       const std::string& orderSysID) const {
     SlimLockGuard guard(Lock);
-    return Copy(FindID(ByExchange, ExchangeKey(exchangeID, orderSysID)));
+    return Copy(Find(ByExchange, ExchangeKey(exchangeID, orderSysID)));
 }
 
 size_t OrderIdentityMap::Size() const {

@@ -45,6 +45,7 @@ public:
         // The entry its client identity named before; it names it again when
         // this one is forgotten.
         uint64_t Shadowed = 0;
+        uint64_t Id = 0; // the map's own, as RememberInsert gave it
     };
 
     static constexpr size_t MaxEntries = 65536;
@@ -72,13 +73,15 @@ public:
     size_t QueueLength() const;
 
 private:
-    using Index = std::unordered_map<std::string, uint64_t>;
-    // Each with Lock held; an id of 0 is none.
-    uint64_t FindID(const Index& index, const std::string& key) const;
-    uint64_t FindUpstreamID(const Identity& upstream, bool exercise) const;
-    std::optional<Entry> Copy(uint64_t id) const;
+    // The indexes name entries where they are stored: a lookup reads the
+    // entry itself, not a further table (entries do not move once stored).
+    using Index = std::unordered_map<std::string, Entry*>;
+    // Each with Lock held; null is none.
+    static Entry* Find(const Index& index, const std::string& key);
+    Entry* FindUpstreamEntry(const Identity& upstream, bool exercise) const;
+    static std::optional<Entry> Copy(const Entry* entry);
     uint64_t Add(Entry entry);
-    void IndexExchange(uint64_t id, const Entry& entry);
+    void IndexExchange(Entry& entry);
     void Erase(uint64_t id);
     void Evict();
 

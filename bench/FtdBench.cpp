@@ -7,12 +7,14 @@
 #include "FTD/FTDPackage.h"
 #include "FTD/FTDParser.h"
 #include "FTD/FieldLayout.h"
+#include "FTD/OrderIdentityMap.h"
 #include "FTD/WireRecords.h"
 #include "FTD/ZeroRunPaths.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace {
@@ -282,6 +284,38 @@ void BM_ZeroRunPath(benchmark::State& state, bool expand) {
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(plain.size()));
 }
 // Path 0, a word at a time, is the baseline the vector paths are measured against.
+// A downstream program's cancel finds its order by the identity the program
+// knows it by, among the orders the proxy remembers: a handful, or the 16,384
+// a session keeps. Arg 1 picks the order: 0, the newest (a strategy cancels
+// what it just placed, whose entry is warm); 1, every order in turn, in no
+// cache-friendly order, so the large map is read from memory.
+void BM_CancelLookup(benchmark::State& state) {
+    const int remembered = int(state.range(0));
+    Tesmora::FTD::OrderIdentityMap identities;
+    for (int i = 0; i < remembered; ++i) {
+        Tesmora::FTD::OrderIdentityMap::Entry entry;
+        entry.Own = true;
+        entry.Upstream = {1, 100, std::to_string(1000000 + i)};
+        entry.Client = {7, 700, std::to_string(i + 1)};
+        entry.ExchangeID = "SHFE";
+        entry.InstrumentID = "rb2105";
+        identities.RememberInsert(entry);
+    }
+    const bool everyOrder = state.range(1) != 0;
+    // The identity comes off the wire, as a cancel request names it.
+    Tesmora::FTD::OrderIdentityMap::Identity named{7, 700, std::string()};
+    int next = remembered - 1;
+    for (auto _ : state) {
+        named.OrderRef = std::to_string(next + 1);
+        auto found = identities.FindClient(named, false);
+        benchmark::DoNotOptimize(found);
+        if (everyOrder) {
+            next = (next + 7919) % remembered; // coprime with the count
+        }
+    }
+}
+BENCHMARK(BM_CancelLookup)->Args({8, 0})->Args({16384, 0})->Args({8, 1})->Args({16384, 1});
+
 BENCHMARK_CAPTURE(BM_ZeroRunPath, Compress, false)->Arg(0)->Arg(1)->Arg(2);
 BENCHMARK_CAPTURE(BM_ZeroRunPath, Expand, true)->Arg(0)->Arg(1)->Arg(2);
 
