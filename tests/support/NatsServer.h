@@ -2,9 +2,9 @@
 
 // A real nats-server with JetStream on a loopback port, for the tests that
 // publish and subscribe; stopped (or killed and started again on the same
-// port and store) by the test.
+// port and store) by the test. The server picks its own port, so tests that
+// run side by side cannot be given the same one.
 #include "support/Eventually.h"
-#include "support/FreePort.h"
 #include "support/TempFolder.h"
 
 #include <arpa/inet.h>
@@ -16,6 +16,9 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -31,7 +34,7 @@ public:
     // Without JetStream the server keeps no streams, as a plain `nats-server`;
     // `extra` are further arguments, for credentials or TLS.
     explicit NatsServer(bool jetStream = true, std::vector<std::string> extra = {})
-        : Port(FreePort()), JetStream(jetStream), Extra(std::move(extra)) {
+        : JetStream(jetStream), Extra(std::move(extra)) {
         Start();
     }
     ~NatsServer() { Stop(SIGTERM); }
@@ -40,9 +43,10 @@ public:
 
     std::string Url() const { return "nats://127.0.0.1:" + std::to_string(Port); }
 
-    // Starts the server and waits until it takes connections.
+    // Starts the server and waits until it takes connections: the first time
+    // on a port of its choosing (read from its log), then on that one again.
     void Start() {
-        const std::string port = std::to_string(Port);
+        const std::string port = Port == 0 ? "-1" : std::to_string(Port);
         const std::string store = Store.Path() + "/js";
         const std::string log = Store.Path() + "/server.log";
         std::vector<std::string> arguments = {TESMORA_NATS_SERVER, "-a", "127.0.0.1", "-p", port, "-l", log};
@@ -58,8 +62,11 @@ public:
         if (posix_spawn(&Pid, TESMORA_NATS_SERVER, nullptr, nullptr, argv.data(), environ) != 0) {
             throw std::runtime_error("cannot start " TESMORA_NATS_SERVER);
         }
+        if (Port == 0 && !Eventually([&] { return (Port = ListeningPort(log)) != 0; })) {
+            throw std::runtime_error("nats-server does not say which port it listens on");
+        }
         if (!Eventually([&] { return Accepts(); })) {
-            throw std::runtime_error("nats-server does not listen on port " + port);
+            throw std::runtime_error("nats-server does not listen on port " + std::to_string(Port));
         }
     }
 
@@ -74,6 +81,24 @@ public:
     }
 
 private:
+    // The port of "Listening for client connections on 127.0.0.1:PORT"; 0 before it.
+    static uint16_t ListeningPort(const std::string& log) {
+        std::ifstream file(log);
+        std::stringstream text;
+        text << file.rdbuf();
+        const std::string marker = "Listening for client connections on ";
+        const std::string lines = text.str();
+        const size_t at = lines.find(marker);
+        if (at == std::string::npos) {
+            return 0;
+        }
+        const size_t end = lines.find('\n', at);
+        const std::string address =
+            lines.substr(at + marker.size(), end == std::string::npos ? end : end - at - marker.size());
+        const size_t colon = address.rfind(':');
+        return colon == std::string::npos ? 0 : uint16_t(std::atoi(address.c_str() + colon + 1));
+    }
+
     bool Accepts() const {
         const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
         sockaddr_in address{};
@@ -86,7 +111,7 @@ private:
     }
 
     TempFolder Store;
-    const uint16_t Port;
+    uint16_t Port = 0; // chosen by the server at its first start
     const bool JetStream;
     const std::vector<std::string> Extra; // its own arguments: credentials, TLS
     pid_t Pid = -1;
