@@ -20,21 +20,23 @@ void FTDPackage::ClearFields() {
     PendingCount = 0;
 }
 
-unsigned char* FTDPackage::AppendField(uint16_t fid, size_t length) {
+unsigned char* FTDPackage::AppendField(uint16_t fid, size_t length, bool zeroed) {
     if (length > MaxWireLength) {
         return nullptr;
     }
     unsigned char* field = Pending.Prepare(FieldHeaderLength + length);
     StoreBigEndian16(field, fid);
     StoreBigEndian16(field + 2, uint16_t(length));
-    std::memset(field + FieldHeaderLength, 0, length);
+    if (zeroed) {
+        std::memset(field + FieldHeaderLength, 0, length);
+    }
     Pending.Commit(FieldHeaderLength + length);
     ++PendingCount;
     return field + FieldHeaderLength;
 }
 
 bool FTDPackage::AddField(uint16_t fid, const void* data, uint32_t length) {
-    unsigned char* area = AppendField(fid, length);
+    unsigned char* area = AppendField(fid, length, false);
     if (area == nullptr) {
         return false;
     }

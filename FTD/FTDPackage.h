@@ -65,9 +65,9 @@ public:
     [[nodiscard]] bool Encode(bool last);
 
 private:
-    // Reserves a field of length bytes and returns its zeroed data area, or
-    // null when length has no wire form.
-    unsigned char* AppendField(uint16_t fid, size_t length);
+    // Reserves a field of length bytes and returns its data area (zeroed
+    // unless the caller fills all of it), or null when length has no wire form.
+    unsigned char* AppendField(uint16_t fid, size_t length, bool zeroed = true);
 
     // The package under construction: room for the header, then the fields,
     // so that Encode finds the whole package in one piece.

@@ -32,6 +32,21 @@ constexpr size_t BlockMargin = Block + 16;
 // And, when expanding, while this much room remains: a block of runs
 // writes at most 15 bytes per input byte, plus a blind copy.
 constexpr size_t ExpandRoom = LongestRun * Block + 32;
+// Short inputs (a depth field compresses to some 150 bytes) would leave most
+// of their bytes to the word loop: their last bytes go 16 at a time, on the
+// same terms.
+constexpr size_t Piece = 16;
+constexpr size_t PieceMargin = Piece + 16;
+constexpr size_t PieceExpandRoom = LongestRun * Piece + 32;
+
+// The zero and reserved bytes of 16 bytes, a bit each; SSE2, which every
+// x86-64 has, in both builds.
+inline void PieceMasks(const unsigned char* p, uint64_t& zeros, uint64_t& reserved) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    zeros = uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_setzero_si128())));
+    reserved = uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(
+        _mm_and_si128(v, _mm_set1_epi8(static_cast<char>(0xF0))), _mm_set1_epi8(static_cast<char>(0xE0)))));
+}
 
 constexpr uint64_t Ones = 0x0101010101010101ULL;
 constexpr uint64_t Highs = 0x8080808080808080ULL;
@@ -138,31 +153,31 @@ unsigned char* CompressWords(const unsigned char* p, const unsigned char* const 
     return o;
 }
 
-// One 64-byte block's tokens; a run that reaches the block's end goes on to
-// its own end. The 80 bytes from p are read, and up to 16 bytes past what
-// it writes written. Returns where the next block starts.
-template <class Masks>
-const unsigned char* CompressBlock(const unsigned char* p, const unsigned char* end, unsigned char*& out) {
-    uint64_t zeros;
-    uint64_t reserved;
-    Masks::Of(p, zeros, reserved);
+// The tokens of `Bytes` bytes (64 or 16) whose masks are given; a run that
+// reaches their end goes on to its own end. Bytes + 16 bytes from p are read,
+// and up to 16 bytes past what it writes written. Returns where the next
+// block starts.
+template <size_t Bytes>
+const unsigned char* CompressTokens(const unsigned char* p, const unsigned char* end, uint64_t zeros,
+                                    uint64_t reserved, unsigned char*& out) {
     const uint64_t special = zeros | reserved;
     unsigned char* o = out;
     size_t i = 0;
-    while (i < Block) {
+    while (i < Bytes) {
         const uint64_t ahead = special >> i;
-        const size_t clean = ahead == 0 ? Block - i : size_t(__builtin_ctzll(ahead));
+        const size_t clean = ahead == 0 ? Bytes - i : size_t(__builtin_ctzll(ahead));
         CopySpan(o, p + i, clean);
         o += clean;
         i += clean;
-        if (i == Block) {
+        if (i == Bytes) {
             break;
         }
         if ((zeros >> i) & 1) {
-            const uint64_t rest = ~zeros >> i;
-            if (rest == 0) {
+            // The bits past the block's own read as non-zero.
+            const uint64_t rest = (~zeros >> i) | (Bytes < 64 ? ~uint64_t(0) << (Bytes - i) : 0);
+            if (rest == 0 || size_t(__builtin_ctzll(rest)) >= Bytes - i) {
                 // The run goes on past the block.
-                const unsigned char* runEnd = ZerosEnd(p + Block, end);
+                const unsigned char* runEnd = ZerosEnd(p + Bytes, end);
                 out = PutRun(o, size_t(runEnd - (p + i)));
                 return runEnd;
             }
@@ -176,7 +191,23 @@ const unsigned char* CompressBlock(const unsigned char* p, const unsigned char* 
         }
     }
     out = o;
-    return p + Block;
+    return p + Bytes;
+}
+
+template <class Masks>
+const unsigned char* CompressBlock(const unsigned char* p, const unsigned char* end, unsigned char*& out) {
+    uint64_t zeros;
+    uint64_t reserved;
+    Masks::Of(p, zeros, reserved);
+    return CompressTokens<Block>(p, end, zeros, reserved, out);
+}
+
+inline const unsigned char* CompressPiece(const unsigned char* p, const unsigned char* end,
+                                          unsigned char*& out) {
+    uint64_t zeros;
+    uint64_t reserved;
+    PieceMasks(p, zeros, reserved);
+    return CompressTokens<Piece>(p, end, zeros, reserved, out);
 }
 
 template <class Masks> size_t CompressBlocks(const unsigned char* in, size_t n, unsigned char* out) {
@@ -187,6 +218,9 @@ template <class Masks> size_t CompressBlocks(const unsigned char* in, size_t n, 
     // left, the blind copies stay inside it.
     while (size_t(end - p) >= BlockMargin) {
         p = CompressBlock<Masks>(p, end, o);
+    }
+    while (size_t(end - p) >= PieceMargin) {
+        p = CompressPiece(p, end, o);
     }
     return size_t(CompressWords(p, end, o) - out);
 }
@@ -271,21 +305,20 @@ ExpandResult ExpandWords(const unsigned char* p, const unsigned char* const end,
     return result;
 }
 
-// One 64-byte block's tokens. The 80 bytes from p are read, and up to 16
-// bytes past what it writes written. Returns where the next block starts.
-template <class Masks> const unsigned char* ExpandBlock(const unsigned char* p, unsigned char*& out) {
-    uint64_t zeros;
-    uint64_t reserved;
-    Masks::Of(p, zeros, reserved);
+// The tokens of `Bytes` bytes (64 or 16) whose reserved bytes are given.
+// Bytes + 16 bytes from p are read, and up to 16 bytes past what it writes
+// written. Returns where the next block starts.
+template <size_t Bytes>
+const unsigned char* ExpandTokens(const unsigned char* p, uint64_t reserved, unsigned char*& out) {
     unsigned char* o = out;
     size_t i = 0;
-    while (i < Block) {
+    while (i < Bytes) {
         const uint64_t ahead = reserved >> i;
-        const size_t clean = ahead == 0 ? Block - i : size_t(__builtin_ctzll(ahead));
+        const size_t clean = ahead == 0 ? Bytes - i : size_t(__builtin_ctzll(ahead));
         CopySpan(o, p + i, clean);
         o += clean;
         i += clean;
-        if (i == Block) {
+        if (i == Bytes) {
             break;
         }
         const unsigned char b = p[i];
@@ -302,6 +335,20 @@ template <class Masks> const unsigned char* ExpandBlock(const unsigned char* p, 
     return p + i;
 }
 
+template <class Masks> const unsigned char* ExpandBlock(const unsigned char* p, unsigned char*& out) {
+    uint64_t zeros;
+    uint64_t reserved;
+    Masks::Of(p, zeros, reserved);
+    return ExpandTokens<Block>(p, reserved, out);
+}
+
+inline const unsigned char* ExpandPiece(const unsigned char* p, unsigned char*& out) {
+    uint64_t zeros;
+    uint64_t reserved;
+    PieceMasks(p, zeros, reserved);
+    return ExpandTokens<Piece>(p, reserved, out);
+}
+
 template <class Masks>
 ExpandResult ExpandBlocks(const unsigned char* in, size_t n, unsigned char* out, size_t capacity,
                           size_t& length) {
@@ -312,6 +359,9 @@ ExpandResult ExpandBlocks(const unsigned char* in, size_t n, unsigned char* out,
     // With room for the longest expansion of a block, no token needs a check.
     while (size_t(end - p) >= BlockMargin && size_t(outEnd - o) >= ExpandRoom) {
         p = ExpandBlock<Masks>(p, o);
+    }
+    while (size_t(end - p) >= PieceMargin && size_t(outEnd - o) >= PieceExpandRoom) {
+        p = ExpandPiece(p, o);
     }
     unsigned char* written = o;
     const ExpandResult result = ExpandWords(p, end, o, outEnd, written);
