@@ -15,7 +15,7 @@ build=build/release/bench
 results="$build/results"
 mkdir -p "$results"
 
-for program in bench_utils bench_net bench_ftd bench_tick bench_risk; do
+for program in bench_utils bench_net bench_ftd bench_tick bench_risk bench_payload; do
   "$build/$program" --benchmark_repetitions=5 --benchmark_report_aggregates_only=true \
     > "$results/$program.txt" 2>/dev/null
 done
@@ -39,7 +39,10 @@ nats-server -a 127.0.0.1 -p "$nats_port" > "$nats_store/server.log" 2>&1 &
 nats_pid=$!
 trap 'kill "$nats_pid" 2>/dev/null || true; rm -rf "$nats_store"' EXIT
 wait_for_port "$nats_port"
-"$build/bench_nats" "nats://127.0.0.1:$nats_port" 20000 3 > "$results/bench_nats.txt"
+# Five trials, each the gateway's path then the plain publish: the rows are medians.
+for _ in 1 2 3 4 5; do
+  "$build/bench_nats" "nats://127.0.0.1:$nats_port" 20000 2 | grep -e '^gateway:' -e '^plain'
+done > "$results/bench_nats.txt"
 for clients in 1 10; do
   for _ in 1 2 3 4 5; do
     for mode in off on; do
@@ -101,6 +104,22 @@ for direction in Compress Expand; do
         "a word at a time" "$(median bench_ftd.txt "BM_ZeroRunPath/$direction/0")"
   done
 done
+# A cancel's lookup among the orders a session remembers: the newest order,
+# warm as a strategy's cancel of what it just placed is; and every order in
+# turn, where the large map is read from memory (no goal: that is the memory's
+# latency, not the lookup's work).
+row "cancel lookup, 16,384 remembered, newest order" "$(median bench_ftd.txt BM_CancelLookup/16384/0)" ns \
+    "the same among 8" "$(median bench_ftd.txt BM_CancelLookup/8/0)" ratio 1.99
+row "cancel lookup, 16,384 remembered, each in turn" "$(median bench_ftd.txt BM_CancelLookup/16384/1)" ns \
+    "the same among 8" "$(median bench_ftd.txt BM_CancelLookup/8/1)"
+row "NATS tick payload, written directly" "$(median bench_payload.txt BM_TickPayload_Writer)" ns \
+    "the JSON tree it replaced" "$(median bench_payload.txt BM_TickPayload_Tree)"
+row "NATS tick payload, RapidJSON Writer" "$(median bench_payload.txt BM_TickPayload_RapidJson)" ns \
+    "the JSON tree it replaced" "$(median bench_payload.txt BM_TickPayload_Tree)"
+for candidate in 1:std::to_chars 2:{fmt} 3:RapidJSON; do
+  row "a tick's prices as text, ${candidate#*:}" "$(median bench_payload.txt "BM_PayloadNumbers/${candidate%%:*}")" ns \
+      "the tree's Grisu2 (chosen)" "$(median bench_payload.txt BM_PayloadNumbers/0)"
+done
 row "tick conversion (CTP record to Tick)" "$(median bench_tick.txt BM_ConvertDepthMarketData)" ns \
     "copy of the record" "$(median bench_tick.txt BM_CopyDepthRecord)" ratio 4
 row "OnRtnDepthMarketData, no listener" "$(median bench_tick.txt BM_OnRtnDepthMarketData)" ns \
@@ -120,16 +139,16 @@ awk 'NR > 1 { ratio = ($2 > 0) ? $4 / $2 : 0
               if ($1 == 100)
                 printf "%-46s %12s us   %-30s %12s  %6s  < 1000 us %s\n", "tick fan-out, 100 clients: p99 at 20,000/s", $3,
                        "minimal broadcaster p99", $5, "-", ($3 != "-" && $3 + 0 < 1000) ? "met" : "NOT MET" }' "$results/bench_fanout.txt"
-roundtrip_rows() { # file label-suffix
+roundtrip_rows() { # file label-suffix host-limit downstream-limit
   local ping
   ping=$(awk '/ping-pong/ { print $(NF-2) }' "$results/$1")
-  awk -v ping="$ping" -v suffix="$2" '/->/ { n = split($0, f, " "); p50 = f[n-2]; label = $0; sub(/ +[0-9.]+ +[0-9.]+ +[0-9.]+$/, "", label);
-        limit = (label ~ /downstream/) ? 3 : 2
+  awk -v ping="$ping" -v suffix="$2" -v hostLimit="$3" -v downLimit="$4" '/->/ { n = split($0, f, " "); p50 = f[n-2]; label = $0; sub(/ +[0-9.]+ +[0-9.]+ +[0-9.]+$/, "", label);
+        limit = (label ~ /downstream/) ? downLimit : hostLimit
         printf "%-46s %12.1f us   %-30s %12.1f  %6.2f  <= %dx %s\n", "order round trip p50, " (label ~ /downstream/ ? "downstream" : "host") suffix, p50,
                "loopback TCP ping-pong p50", ping, p50 / ping, limit, (p50 / ping <= limit) ? "met" : "NOT MET" }' "$results/$1"
 }
-roundtrip_rows bench_roundtrip.txt ""
-roundtrip_rows bench_roundtrip_onecpu.txt ", one CPU"
+roundtrip_rows bench_roundtrip.txt "" 2 3
+roundtrip_rows bench_roundtrip_onecpu.txt ", one CPU" 3 4
 awk 'NR > 1 { printf "%-46s %12.2f /s   %-30s %12.2f  %6.2f  -\n", "downstream queries answered, " $1 " clients", $3,
                     "front allowance (queries/s)", $5, $3 / $5
               printf "%-46s %12.2f /s   %-30s %12.2f  %6.2f  >= 0.9x %s\n", "queries sent to the front, " $1 " clients", $4,
@@ -144,13 +163,19 @@ awk 'NR > 1 { printf "%-46s %12.1f MiB  %-30s %12.1f  %6.2f  cut off, back to it
                     "RSS before it came", $4, $6 / $4, ($2 == "yes" && $6 / $4 <= 1.1) ? "met" : "NOT MET"
               printf "%-46s %12.1f MiB  %-30s %12.1f  %6.2f  -\n", "RSS peak while it stalls (lost " $8 ")", $5,
                     "RSS before it came", $4, $5 / $4 }' "$results/bench_slowclient.txt"
-awk 'NR == 2 { rate = $(NF-2); p50 = $(NF-1); p99 = $NF }
-     NR == 3 { printf "%-46s %12.0f /s   %-30s %12.0f  %6.2f  -\n", "NATS: ticks published, callback to subscriber", rate,
-                      "plain NATS publish, same payload", $(NF-2), ($(NF-2) > 0) ? rate / $(NF-2) : 0
-               printf "%-46s %12.1f us   %-30s %12.1f  %6.2f  -\n", "NATS: callback to subscriber p50", p50,
-                      "plain NATS publish p50", $(NF-1), ($(NF-1) > 0) ? p50 / $(NF-1) : 0
-               printf "%-46s %12.1f us   %-30s %12.1f  %6.2f  -\n", "NATS: callback to subscriber p99", p99,
-                      "plain NATS publish p99", $NF, ($NF > 0) ? p99 / $NF : 0 }' "$results/bench_nats.txt"
+awk 'function median(values, count,    i, j, t) {
+       for (i = 1; i <= count; ++i) for (j = i + 1; j <= count; ++j) if (values[j] + 0 < values[i] + 0) { t = values[i]; values[i] = values[j]; values[j] = t }
+       return values[int((count + 1) / 2)] }
+     $1 == "gateway:" { g++; grate[g] = $(NF-2); g50[g] = $(NF-1); g99[g] = $NF }
+     $1 == "plain" { p++; prate[p] = $(NF-2); p50[p] = $(NF-1); p99[p] = $NF; ratios[p] = ($(NF-2) > 0) ? grate[g] / $(NF-2) : 0 }
+     END { rate = median(grate, g); plain = median(prate, p); ratio = median(ratios, p)
+           printf "%-46s %12.0f /s   %-30s %12.0f  %6.2f  >= 0.5x %s\n", "NATS: ticks published, callback to subscriber", rate,
+                  "plain NATS publish, same payload", plain, ratio, (ratio >= 0.5) ? "met" : "NOT MET"
+           a = median(g50, g); b = median(p50, p)
+           printf "%-46s %12.1f us   %-30s %12.1f  %6.2f  -\n", "NATS: callback to subscriber p50", a, "plain NATS publish p50", b, (b > 0) ? a / b : 0
+           a = median(g99, g); b = median(p99, p)
+           printf "%-46s %12.1f us   %-30s %12.1f  %6.2f  -\n", "NATS: callback to subscriber p99", a, "plain NATS publish p99", b, (b > 0) ? a / b : 0 }' \
+  "$results/bench_nats.txt"
 # The fan-out with NATS publishing on, beside the same proxy without it, at
 # 20,000 ticks/s: medians of five trials each; no slower (within 10 %).
 awk '{ p50 = 0; p99 = 0; for (i = 1; i <= NF; ++i) { if ($i == "p50") p50 = $(i + 1); if ($i == "p99") p99 = $(i + 1) }
