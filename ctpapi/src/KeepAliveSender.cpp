@@ -12,6 +12,10 @@ KeepAliveSender::~KeepAliveSender() {
 
 void KeepAliveSender::Start() {
     if (!Thread.joinable()) {
+        {
+            std::lock_guard<std::mutex> guard(Mutex);
+            Stopping = false;
+        }
         Thread = std::thread([this] { Run(); });
     }
 }

@@ -116,7 +116,12 @@ void Dispatcher::AfterForkInChild() {
         sealed_.store(false, std::memory_order_release);
         sleeping_ = false;
     }
-    parents.clear();
+    // Let go of, not destroyed: a tick's callback leaves its Market's queue
+    // under that queue's mutex, which the parent's tick thread may have held
+    // at the fork, for ever locked here.
+    for (auto& callback : parents) {
+        static_cast<void>(callback.release());
+    }
     adapters_.clear();
     if (thread_.joinable()) {
         // The parent's callback thread does not exist here: its handle is
