@@ -14,7 +14,7 @@ std::unique_ptr<Callback> TickConflation::Admit(const std::shared_ptr<ListenerSl
                                                 std::unique_ptr<TradeApi::Tick> tick) {
     std::lock_guard<std::mutex> guard(mutex_);
     const auto newest = newest_.find(tick->InstrumentID);
-    if (waiting_ >= bound_ && newest != newest_.end()) {
+    if (waiting_ >= bound_ && newest != newest_.end() && newest->second != nullptr) {
         std::unique_ptr<TradeApi::Tick>& waiting = newest->second->tick_;
         const int64_t replaced = waiting->LastVolume;
         if (replaced != UnsetInt64) {
@@ -24,9 +24,12 @@ std::unique_ptr<Callback> TickConflation::Admit(const std::shared_ptr<ListenerSl
         ++conflated_;
         return nullptr;
     }
-    const std::string instrument = tick->InstrumentID;
+    // The entry first: a callback made and then dropped would leave the
+    // queue (its destructor) under this very lock. An entry a failed
+    // allocation leaves null names nothing.
+    TickCallback*& entry = newest_[tick->InstrumentID];
     auto callback = std::make_unique<TickCallback>(slot, self, std::move(tick));
-    newest_[instrument] = callback.get();
+    entry = callback.get();
     peak_ = std::max(peak_, ++waiting_);
     return callback;
 }
